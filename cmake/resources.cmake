@@ -1,0 +1,54 @@
+# Resources: each program's .rc file is the one source of its dialogs and icons. Windows compiles it
+# with windres; the Linux build converts it into a source file that registers the templates with the
+# platform layer. Icons are built from their reviewable text sources (tools/make_icon.py) first.
+
+# Builds every icon source (*.icon.txt) beside the .rc into an .ico in the build tree.
+function(parcella_build_icons target rc_file out_dir out_list)
+    get_filename_component(rc_dir ${rc_file} DIRECTORY)
+    file(GLOB icon_sources CONFIGURE_DEPENDS ${rc_dir}/*.icon.txt)
+    set(icons)
+    foreach(icon_source ${icon_sources})
+        get_filename_component(icon_name ${icon_source} NAME)
+        string(REPLACE ".icon.txt" ".ico" icon_name ${icon_name})
+        add_custom_command(OUTPUT ${out_dir}/${icon_name}
+            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/make_icon.py
+                    ${icon_source} ${out_dir}/${icon_name}
+            DEPENDS ${icon_source} ${PROJECT_SOURCE_DIR}/tools/make_icon.py
+            COMMENT "Building icon ${icon_name}")
+        list(APPEND icons ${out_dir}/${icon_name})
+    endforeach()
+    set(${out_list} ${icons} PARENT_SCOPE)
+endfunction()
+
+function(parcella_add_resources target rc_file)
+    if(NOT EXISTS ${rc_file})
+        return()
+    endif()
+    set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/resources_${target})
+    file(MAKE_DIRECTORY ${out_dir})
+    parcella_build_icons(${target} ${rc_file} ${out_dir} icons)
+    get_filename_component(rc_dir ${rc_file} DIRECTORY)
+    file(GLOB rc_includes CONFIGURE_DEPENDS ${rc_dir}/*.h ${PROJECT_SOURCE_DIR}/common/*.rc
+        ${PROJECT_SOURCE_DIR}/common/*.h)
+    if(WIN32)
+        # windres reads the UTF-8 .rc and stores the texts as Unicode; the A functions hand them out
+        # in the ANSI code page (Windows-1252).
+        set(rc_out ${out_dir}/${target}.res.o)
+        add_custom_command(OUTPUT ${rc_out}
+            COMMAND ${CMAKE_RC_COMPILER} --codepage=65001 -I ${rc_dir} -I ${PROJECT_SOURCE_DIR}/common
+                    -I ${out_dir} -O coff -i ${rc_file} -o ${rc_out}
+            DEPENDS ${rc_file} ${rc_includes} ${icons}
+            COMMENT "Compiling resources of ${target}")
+        target_sources(${target} PRIVATE ${rc_out})
+    else()
+        set(generated ${out_dir}/${target}_resources.cpp)
+        add_custom_command(OUTPUT ${generated}
+            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/rc_to_layer.py
+                    -I ${rc_dir} -I ${PROJECT_SOURCE_DIR}/common -I ${out_dir}
+                    ${rc_file} ${generated}
+            DEPENDS ${rc_file} ${rc_includes} ${icons} ${PROJECT_SOURCE_DIR}/tools/rc_to_layer.py
+            COMMENT "Converting resources of ${target}")
+        target_sources(${target} PRIVATE ${generated})
+        target_link_libraries(${target} PRIVATE parcella_layer)
+    endif()
+endfunction()

@@ -1,0 +1,54 @@
+// The link between the window system and the presenter: the presenter reads views of the top-level
+// windows and hands the user's input back. Internal to the layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "automation.h"
+
+struct LayerControlView {
+    HWND window;
+    std::string className;  // "EDIT", "STATIC", "BUTTON", "msctls_updown32", "msctls_progress32"
+    std::string text;       // Windows-1252
+    DWORD style;
+    int id;
+    int x, y, cx, cy;  // dialog units, relative to the dialog's client area
+    bool focused;
+    bool enabled;
+    bool isDefault;                      // the button that Enter presses
+    int rangeLow, rangeHigh, position;   // up-down controls and progress bars
+};
+
+struct LayerWindowView {
+    HWND window;
+    std::string className;
+    std::string text;  // the window text: caption, and the task bar's entry
+    DWORD style;
+    int x, y, cx, cy;        // dialog units; x and y already centred where DS_CENTER asks
+    UINT messageBoxType;     // MB_* flags for a message box, 0 otherwise
+    bool enabled;            // false while an owned modal window is above it
+    std::vector<LayerControlView> controls;  // in creation order
+};
+
+// Bumped on every change that a person could see.
+uint64_t LayerViewGeneration(void);
+// Blocks until the generation differs from seen or the time is up; true when it changed.
+bool LayerWaitForViewChange(uint64_t seen, int timeoutMs);
+// The visible top-level windows, bottom first, topmost (the active one) last.
+std::vector<LayerWindowView> LayerSnapshotViews(void);
+// Screen size in dialog units that the presenter has to lay windows out in (for DS_CENTER).
+void LayerSetScreenSize(int cxDialogUnits, int cyDialogUnits);
+
+// Input from the person: delivered to the thread that owns the active window, handled there.
+// Does not wait for the handling.
+void LayerInputKey(LayerKeyCode key, char ch);
+void LayerInputClick(HWND control);
+void LayerInputClickSpin(HWND updown, bool up);
+
+// The presenter itself (platform/presenter). Start takes the terminal when standard input and output
+// are one; false when there is no terminal, and then no dialog can be created.
+bool PresenterStart(void);
+void PresenterStop(void);
+bool PresenterActive(void);

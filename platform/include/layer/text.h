@@ -1,0 +1,23 @@
+// Text services: copying, the current directory and Windows-convention formatting.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+#include "types.h"
+
+#define MAX_PATH 260
+
+LPSTR lstrcpyA(LPSTR destination, LPCSTR source);
+LPSTR lstrcatA(LPSTR destination, LPCSTR source);
+int lstrlenA(LPCSTR text);
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
+
+// Windows conventions: "%lu" and "%u" are 32-bit, "%I64u" is 64-bit, "%.5lu" pads with zeros.
+// wsprintfA writes at most 1024 bytes, as on Windows.
+int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...);
+int wvsprintfA(LPSTR buffer, LPCSTR format, va_list args);
+
+// The same formatting engine with an explicit size; the result is always terminated. Used by the
+// project header's FormatText (the run-time library's printf conventions on Windows).
+int LayerFormatV(char* buffer, size_t size, const char* format, va_list args);

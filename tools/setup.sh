@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on a Debian machine (run as root). Idempotent and quiet:
+# packages that are present already cost nothing.
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build python3 pkg-config git
+          libsqlite3-dev libncurses-dev googletest tmux
+          mingw-w64 wine wine32 wine64 xvfb xauth
+          clang libclang-rt-14-dev hyperfine time)
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    need_update=1
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
+    [ "$(id -u)" = 0 ] || { echo "setup: run as root to install: ${missing[*]}" >&2; exit 1; }
+    echo "setup: installing ${missing[*]:-(package lists only)}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    if [ ${#missing[@]} -gt 0 ]; then
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    fi
+fi
+echo "setup: all packages present"
