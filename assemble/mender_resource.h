@@ -1,0 +1,4 @@
+// Resource ids of the assemble program.
+#pragma once
+
+#define IDI_MENDER 100

@@ -1,0 +1,14 @@
+// Resource ids of the split program.
+#pragma once
+
+#define IDI_CLEAVER 100
+
+#define IDD_PART_SIZE 102
+#define IDC_BYTES_EDIT 1000
+#define IDC_KILOBYTES_EDIT 1001
+#define IDC_MEGABYTES_EDIT 1002
+#define IDC_GIGABYTES_EDIT 1003
+#define IDC_BYTES_SPIN 1004
+#define IDC_KILOBYTES_SPIN 1005
+#define IDC_MEGABYTES_SPIN 1006
+#define IDC_GIGABYTES_SPIN 1007

@@ -1,0 +1,27 @@
+// The split worker and the record that the split program hands it.
+#pragma once
+
+#include <cstdint>
+
+#include "win_api.h"
+
+// Room for a part name including its terminating zero.
+#define PART_NAME_BUFFER 1024
+
+struct SplitJob {
+    HANDLE source;            // open for reading, no sharing, at position 0
+    const char* sourcePath;   // the command line without its quotes
+    uint64_t sourceSize;
+    uint32_t partSize;        // header included
+    uint8_t* buffer;          // the exchange buffer
+    uint32_t bufferSize;      // 1 .. partSize - 17
+    HWND window;              // the progress window, set before the worker starts
+    uint8_t succeeded;        // set by the worker
+};
+
+// 1 when every part name of the source path fits PART_NAME_BUFFER.
+uint8_t PartNamesFit(const char* sourcePath);
+
+// Thread routine: writes every part of job->source, reports progress, posts WM_WORKER_DONE, ends
+// with exit code 0; the outcome is job->succeeded.
+DWORD WINAPI SplitWorker(LPVOID job);
