@@ -1,0 +1,151 @@
+// Mender: joins the series whose start part is named on the command line into the file that was
+// split, next to the parts. Checks the start part's name and header here; the worker checks every
+// further part, creates the joined file only when all of them passed, and joins them.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "assemble_job.h"
+#include "message_boxes.h"
+#include "part_file.h"
+#include "part_header_check.h"
+#include "progress_dialog.h"
+#include "progress_resource.h"
+#include "settings_store.h"
+#include "start_part_suffix.h"
+#include "text_routines.h"
+#include "win_api.h"
+
+#define SUMMARY_BUFFER 1024
+
+#define START_PART_REFUSED \
+    "Fehler beim Lesen aus der Startteildatei aufgetreten oder falsches Dateiformat vorhanden."
+
+// The series as the start part's header describes it.
+struct SeriesLayout {
+    uint32_t partSize;
+    uint64_t totalSize;
+    uint32_t partCount;
+};
+
+// Opens the start part, validates its header and derives the series from it. 1 when the series can
+// be joined; 0 after the failure's box was shown.
+static uint8_t ReadStartPart(const char* startPartPath, SeriesLayout* series)
+{
+    HANDLE startPart = CreateFileA(startPartPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (startPart == INVALID_HANDLE_VALUE) {
+        ShowError("Fehler beim Öffnen der Startteildatei aufgetreten.");
+        return 0;
+    }
+    if (CheckPartHeader(startPart, 1, &series->partSize, nullptr, &series->totalSize) != 1) {
+        CloseHandle(startPart);
+        ShowError(START_PART_REFUSED);
+        return 0;
+    }
+    if (CloseHandle(startPart) == 0)
+        ShowWarning("Fehler beim Schließen der Startteildatei aufgetreten.");
+
+    // A header that implies more parts than five digits can number is refused like a damaged one,
+    // before anything is created.
+    series->partCount = PartCount(series->totalSize, series->partSize);
+    if (series->partCount > MAX_PARTS) {
+        ShowError(START_PART_REFUSED);
+        return 0;
+    }
+    return 1;
+}
+
+// Whole seconds since start; a clock set back during the run counts as no time at all.
+static uint32_t ElapsedSeconds(time_t startTime)
+{
+    double elapsed = difftime(time(nullptr), startTime);
+    if (elapsed < 0)
+        return 0;
+    return static_cast<uint32_t>(elapsed);
+}
+
+static void ShowAssembleSummary(const SeriesLayout* series, time_t startTime)
+{
+    uint32_t seconds = ElapsedSeconds(startTime);
+    char summary[SUMMARY_BUFFER];
+    FormatText(summary, sizeof(summary),
+               "Die %lu Teildateien wurden zusammengefügt in eine %I64u Bytes große Datei.\n\n"
+               "Dauer der Zusammenfügung: %lu Minuten und %.2lu Sekunden",
+               series->partCount, series->totalSize, seconds / 60, seconds % 60);
+    MessageBoxA(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+{
+    time_t startTime = time(nullptr);
+
+    if (commandLine[0] == '\0')
+        return 0;
+
+    INITCOMMONCONTROLSEX controls = {};
+    controls.dwSize = sizeof(INITCOMMONCONTROLSEX);
+    controls.dwICC = ICC_PROGRESS_CLASS;
+    if (InitCommonControlsEx(&controls) != 1) {
+        ShowError("Fehler beim Initialisieren der Steuerelementklassen aufgetreten.");
+        return 0;
+    }
+
+    uint16_t megabytes = 0;
+    LoadBufferSetting(&megabytes);
+    if (SaveBufferSetting(megabytes) != 1) {
+        ShowError("Fehler beim Laden der Konfiguration aufgetreten.");
+        return 0;
+    }
+    uint32_t settingBytes = static_cast<uint32_t>(megabytes) << 20;
+
+    StripQuotes(commandLine);
+    if (HasStartPartSuffix(commandLine) != 1) {
+        ShowError("Der Dateiname der Startteildatei weist nicht die korrekte Endung auf.");
+        return 0;
+    }
+
+    SeriesLayout series = {};
+    if (ReadStartPart(commandLine, &series) != 1)
+        return 0;
+
+    uint32_t bufferSize = settingBytes;
+    if (series.partSize - PART_HEADER_SIZE < bufferSize)
+        bufferSize = series.partSize - PART_HEADER_SIZE;
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(bufferSize));
+    // The joined file's path: the start part's path without ".pz00000".
+    uint32_t targetLength = StringLength(commandLine) - START_PART_SUFFIX_LENGTH;
+    char* targetPath = static_cast<char*>(std::malloc(targetLength + 1));
+    if (buffer == nullptr || targetPath == nullptr) {
+        std::free(buffer);
+        std::free(targetPath);
+        ShowError("Fehler beim Anfordern des Übertragungsspeichers aufgetreten.");
+        return 0;
+    }
+    std::memcpy(targetPath, commandLine, targetLength);
+    targetPath[targetLength] = '\0';
+
+    AssembleJob job = {};
+    job.totalSize = series.totalSize;
+    job.partSize = series.partSize;
+    job.partCount = series.partCount;
+    job.target = nullptr;
+    job.targetPath = targetPath;
+    job.bufferSize = bufferSize;
+    job.buffer = buffer;
+    job.partPath = commandLine;
+
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, ProgressDialogProc,
+                                     reinterpret_cast<LPARAM>(&job));
+
+    if (job.target != nullptr && CloseHandle(job.target) == 0)
+        ShowWarning("Fehler beim Schließen der Zieldatei aufgetreten.");
+    std::free(buffer);
+    std::free(targetPath);
+
+    // A failed run has already shown the worker's own box, or nothing when no worker could start.
+    if (result != 0)
+        return 0;
+    ShowAssembleSummary(&series, startTime);
+    return 0;
+}

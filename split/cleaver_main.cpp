@@ -1,0 +1,160 @@
+// Cleaver: splits the file named on the command line into a series of part files. Asks for the part
+// size, checks that the source can be split, runs the split worker behind the progress window and
+// ends with a summary. Speaks to the user only through its two dialogs and message boxes.
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "cleaver_resource.h"
+#include "file_transfer.h"
+#include "message_boxes.h"
+#include "part_file.h"
+#include "part_size_dialog.h"
+#include "progress_dialog.h"
+#include "settings_store.h"
+#include "split_job.h"
+#include "text_routines.h"
+#include "win_api.h"
+
+#define SUMMARY_BUFFER 512
+
+// What the split of an open source leaves for the summary.
+struct SplitRun {
+    uint64_t sourceSize;
+    uint32_t partSize;
+    uint32_t partCount;
+    time_t startTime;
+    uint8_t succeeded;
+};
+
+// Asks for the part size, checks it against the source, and runs the worker behind the progress
+// window. Every stop shows its own box (or none); the caller closes the source on every path.
+static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourcePath, uint32_t settingBytes,
+                            SplitRun* run)
+{
+    run->succeeded = 0;
+
+    if (GetFileSize64(source, &run->sourceSize) != 1) {
+        ShowError("Fehler beim Berechnen der Quelldateigröße aufgetreten.");
+        return;
+    }
+    if (run->sourceSize == 0) {
+        ShowInfo("In der Quelldatei sind keine Daten gespeichert.");
+        return;
+    }
+
+    INT_PTR choice = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PART_SIZE), nullptr, PartSizeDialogProc,
+                                     reinterpret_cast<LPARAM>(&run->partSize));
+    if (choice == -1) {
+        ShowError("Ein Programmfehler ist aufgetreten.");
+        return;
+    }
+    if (choice != IDOK)
+        return;
+
+    if (run->sourceSize <= static_cast<uint64_t>(run->partSize)) {
+        ShowInfo("Die Quelldatei wäre kleiner als eine Teildatei.\n\nDie Quelldatei wird nicht geteilt.");
+        return;
+    }
+    run->partCount = PartCount(run->sourceSize, run->partSize);
+    if (run->partCount > MAX_PARTS) {
+        ShowError("Bei der Aufteilung der Quelldatei würden zu viele Teildateien entstehen.");
+        return;
+    }
+
+    run->startTime = time(nullptr);
+
+    uint32_t bufferSize = settingBytes;
+    if (run->partSize - PART_HEADER_SIZE < bufferSize)
+        bufferSize = run->partSize - PART_HEADER_SIZE;
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(bufferSize));
+    if (buffer == nullptr) {
+        ShowError("Fehler beim Anfordern von Speicher für die Quelldatei aufgetreten.");
+        return;
+    }
+
+    SplitJob job = {};
+    job.source = source;
+    job.sourcePath = sourcePath;
+    job.sourceSize = run->sourceSize;
+    job.partSize = run->partSize;
+    job.buffer = buffer;
+    job.bufferSize = bufferSize;
+
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, ProgressDialogProc,
+                                     reinterpret_cast<LPARAM>(&job));
+    if (result == 0)
+        run->succeeded = 1;
+    else
+        ShowError("Ein Fehler ist aufgetreten.");
+
+    std::free(buffer);
+}
+
+// Whole seconds since start; a clock set back during the run counts as no time at all.
+static uint32_t ElapsedSeconds(time_t startTime)
+{
+    double elapsed = difftime(time(nullptr), startTime);
+    if (elapsed < 0)
+        return 0;
+    return static_cast<uint32_t>(elapsed);
+}
+
+static void ShowSplitSummary(const SplitRun* run)
+{
+    uint32_t seconds = ElapsedSeconds(run->startTime);
+    char summary[SUMMARY_BUFFER];
+    FormatText(summary, sizeof(summary),
+               "Die Quelldatei von %I64u Bytes Größe wurde erfolgreich aufgeteilt in:\n\n"
+               "%lu Teildateien à %lu Bytes\n\n"
+               "Dauer der Aufteilung: %lu Minuten und %.2lu Sekunden",
+               run->sourceSize, run->partCount, run->partSize, seconds / 60, seconds % 60);
+    MessageBoxA(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+{
+    if (commandLine[0] == '\0')
+        return 0;
+
+    INITCOMMONCONTROLSEX controls = {};
+    controls.dwSize = sizeof(INITCOMMONCONTROLSEX);
+    controls.dwICC = ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS;
+    if (InitCommonControlsEx(&controls) != 1) {
+        ShowError("Fehler beim Initialisieren der Steuerelementklassen.");
+        return 0;
+    }
+
+    uint16_t megabytes = 0;
+    LoadBufferSetting(&megabytes);
+    if (SaveBufferSetting(megabytes) != 1) {
+        ShowError("Fehler beim Laden der Konfiguration aufgetreten.");
+        return 0;
+    }
+    uint32_t settingBytes = static_cast<uint32_t>(megabytes) << 20;
+
+    StripQuotes(commandLine);
+    // A path whose part names would not fit the worker's name buffer is refused like one that cannot
+    // be opened, before anything is written.
+    if (PartNamesFit(commandLine) != 1) {
+        ShowError("Fehler beim Öffnen der Quelldatei aufgetreten.");
+        return 0;
+    }
+    HANDLE source = CreateFileA(commandLine, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_RANDOM_ACCESS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (source == INVALID_HANDLE_VALUE) {
+        ShowError("Fehler beim Öffnen der Quelldatei aufgetreten.");
+        return 0;
+    }
+
+    SplitRun run = {};
+    SplitOpenSource(instance, source, commandLine, settingBytes, &run);
+
+    if (CloseHandle(source) == 0)
+        ShowWarning("Fehler beim Schließen der Quelldatei aufgetreten.");
+
+    if (run.succeeded != 1)
+        return 0;
+    ShowSplitSummary(&run);
+    return 0;
+}
