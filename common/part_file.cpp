@@ -1,0 +1,27 @@
+// The part count and the part names that the writer and the reader of a series share.
+#include "part_file.h"
+
+#include "win_api.h"
+
+uint32_t PartCount(uint64_t sourceSize, uint32_t partSize)
+{
+    if (sourceSize <= partSize)
+        return 0;
+    if (partSize <= PART_HEADER_SIZE)
+        return 0;
+
+    // The parts carry dataSize bytes each, the last the rest: the quotient rounded up. Counts beyond
+    // the cap all answer MAX_PARTS + 1, as the counting loop would stop there.
+    uint64_t dataSize = partSize - PART_HEADER_SIZE;
+    uint64_t count = sourceSize / dataSize;
+    if (sourceSize % dataSize != 0)
+        count = count + 1;
+    if (count > MAX_PARTS)
+        return MAX_PARTS + 1;
+    return (uint32_t)count;
+}
+
+void MakePartName(char* name, const char* sourcePath, uint32_t index)
+{
+    wsprintfA(name, "%s.pz%.5lu", sourcePath, (DWORD)index);
+}
