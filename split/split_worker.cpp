@@ -1,0 +1,99 @@
+// The split worker: writes the part files of one source, header then data slice, one after the
+// other, reporting before each part to the progress window.
+#include "file_transfer.h"
+#include "part_file.h"
+#include "split_job.h"
+
+// Writes one header field of width bytes; a write that takes fewer bytes counts as failed.
+static uint8_t WriteField(HANDLE file, const uint8_t* bytes, DWORD width)
+{
+    DWORD written = 0;
+    if (!WriteFile(file, bytes, width, &written, NULL))
+        return 0;
+    if (written != width)
+        return 0;
+    return 1;
+}
+
+// Little-endian, byte by byte, whatever the machine's own order.
+static void PutLittleEndian(uint8_t* bytes, uint64_t value, DWORD width)
+{
+    for (DWORD i = 0; i < width; i = i + 1)
+        bytes[i] = (uint8_t)(value >> (8 * i));
+}
+
+// Creates part index of the series and writes its header and its data slice. remaining is the count
+// of source bytes not yet given to a part; 1 when the part is complete.
+static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining)
+{
+    char name[PART_NAME_BUFFER];
+    MakePartName(name, job->sourcePath, index);
+
+    HANDLE part = CreateFileA(name, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                              FILE_FLAG_RANDOM_ACCESS | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+    if (part == INVALID_HANDLE_VALUE)
+        return 0;
+
+    uint8_t marker[1];
+    marker[0] = (uint8_t)(index == 0 ? START_MARKER : NEXT_MARKER);
+
+    uint32_t dataSize = job->partSize - PART_HEADER_SIZE;
+    uint32_t fileSize;
+    if (*remaining > dataSize) {
+        fileSize = job->partSize;
+        *remaining = *remaining - dataSize;
+    } else {
+        fileSize = (uint32_t)*remaining + PART_HEADER_SIZE;
+        *remaining = 0;
+    }
+
+    uint8_t fileSizeBytes[4];
+    uint8_t indexBytes[4];
+    uint8_t sourceSizeBytes[8];
+    PutLittleEndian(fileSizeBytes, fileSize, 4);
+    PutLittleEndian(indexBytes, index, 4);
+    PutLittleEndian(sourceSizeBytes, job->sourceSize, 8);
+
+    if (WriteField(part, marker, 1) != 1 || WriteField(part, fileSizeBytes, 4) != 1 ||
+        WriteField(part, indexBytes, 4) != 1 || WriteField(part, sourceSizeBytes, 8) != 1) {
+        CloseHandle(part);
+        return 0;
+    }
+    Sleep(0);
+
+    if (CopyBlocks(part, job->source, (uint64_t)(fileSize - PART_HEADER_SIZE), job->buffer,
+                   job->bufferSize) != 1) {
+        CloseHandle(part);
+        return 0;
+    }
+    Sleep(0);
+
+    // The part is written once its data is; a failed close changes nothing about that.
+    CloseHandle(part);
+    return 1;
+}
+
+DWORD WINAPI SplitWorker(LPVOID parameter)
+{
+    SplitJob* job = (SplitJob*)parameter;
+
+    job->succeeded = 1;
+    uint64_t remaining = job->sourceSize;
+    uint32_t count = PartCount(job->sourceSize, job->partSize);
+
+    // A name that does not fit its buffer, or a sixth digit, would be cut short or overrun it:
+    // refuse before anything is written.
+    if (PartNamesFit(job->sourcePath) != 1 || count > MAX_PARTS)
+        job->succeeded = 0;
+
+    for (uint32_t index = 0; job->succeeded == 1 && index < count; index = index + 1) {
+        ReportProgress(job->window, index, count, "%lu von %lu Teildateien erstellt (%u%%)",
+                       "Parcella - Aufteilung (%u%%)");
+        Sleep(0);
+        if (WritePart(job, index, &remaining) != 1)
+            job->succeeded = 0;
+    }
+
+    PostMessageA(job->window, WM_WORKER_DONE, 0, 0);
+    ExitThread(0);
+}
