@@ -71,3 +71,41 @@ std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed)
     }
     return bytes;
 }
+
+HANDLE OpenForReading(const std::string& path)
+{
+    return CreateFileA(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+}
+
+HANDLE CreateForWriting(const std::string& path)
+{
+    return CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+}
+
+bool ReadOneByte(HANDLE file, uint8_t* byte)
+{
+    DWORD read = 0;
+    return ReadFile(file, byte, 1, &read, NULL) && read == 1;
+}
+
+void SetFileLength(const std::string& path, uint64_t size)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        WriteWholeFile(path, {});
+    std::filesystem::resize_file(path, size, error);
+    ASSERT_FALSE(error) << path << ": " << error.message();
+}
+
+std::vector<uint8_t> PartHeaderBytes(uint8_t marker, uint32_t fileSize, uint32_t index, uint64_t sourceSize)
+{
+    std::vector<uint8_t> bytes;
+    bytes.push_back(marker);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(fileSize >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(index >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<uint8_t>(sourceSize >> (8 * i)));
+    return bytes;
+}

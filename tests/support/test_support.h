@@ -20,3 +20,14 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Bytes 0..n-1 of a fixed pseudo-random sequence, so that every slice of a source is distinct.
 std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed = 1);
+
+// Files through the programs' own service, as the workers open them.
+HANDLE OpenForReading(const std::string& path);   // GENERIC_READ, no sharing, OPEN_EXISTING
+HANDLE CreateForWriting(const std::string& path);  // GENERIC_WRITE, no sharing, CREATE_ALWAYS
+// Reads exactly one byte at the handle's position; false at the end or on failure.
+bool ReadOneByte(HANDLE file, uint8_t* byte);
+// Gives the file the size without writing data (sparse where the file system allows).
+void SetFileLength(const std::string& path, uint64_t size);
+
+// The 17 header bytes of a part, encoded here independently of the programs' writer.
+std::vector<uint8_t> PartHeaderBytes(uint8_t marker, uint32_t fileSize, uint32_t index, uint64_t sourceSize);
