@@ -1,0 +1,113 @@
+// CreateFileA on a POSIX descriptor, with Windows' sharing and read-only rules. Every open takes a lock
+// on its own open file description before anything else happens to the file: share mode 0 (and a
+// writer that does not share writing) takes it exclusively, every other opener shared, so an exclusive
+// holder keeps all other openers out, in this process and in others.
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "error_codes.h"
+#include "handle_table.h"
+
+namespace {
+
+HANDLE FailOpen(int fd, DWORD code)
+{
+    if (fd >= 0)
+        close(fd);
+    SetLastError(code);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Opens an existing file, or creates it when it is missing; created tells which happened.
+int OpenOrCreate(const char* fileName, int accessFlags, uint8_t* created)
+{
+    for (;;) {
+        int fd = open(fileName, accessFlags | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        fd = open(fileName, accessFlags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            *created = 1;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+        // Someone else created it in between: open theirs.
+    }
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                   LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile)
+{
+    (void)securityAttributes;
+    (void)templateFile;
+    if (fileName == nullptr)
+        return FailOpen(-1, ERROR_INVALID_PARAMETER);
+
+    uint8_t writes = (desiredAccess & GENERIC_WRITE) != 0 ? 1 : 0;
+    int accessFlags = O_RDONLY;
+    if (writes == 1)
+        accessFlags = (desiredAccess & GENERIC_READ) != 0 ? O_RDWR : O_WRONLY;
+    uint8_t truncates = (creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING) ? 1 : 0;
+    if (creationDisposition == TRUNCATE_EXISTING && writes != 1)
+        return FailOpen(-1, ERROR_INVALID_PARAMETER);
+
+    // No O_TRUNC here: the file is emptied only once this opener holds its lock.
+    uint8_t created = 0;
+    int fd = -1;
+    switch (creationDisposition) {
+    case OPEN_EXISTING:
+    case TRUNCATE_EXISTING:
+        fd = open(fileName, accessFlags | O_CLOEXEC);
+        break;
+    case CREATE_NEW:
+        fd = open(fileName, accessFlags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+        created = 1;
+        break;
+    case CREATE_ALWAYS:
+    case OPEN_ALWAYS:
+        fd = OpenOrCreate(fileName, accessFlags, &created);
+        break;
+    default:
+        return FailOpen(-1, ERROR_INVALID_PARAMETER);
+    }
+    if (fd < 0) {
+        int error = errno;
+        return FailOpen(-1, error == ENOENT ? MissingPathError(fileName) : ErrorFromErrno(error, ERROR_ACCESS_DENIED));
+    }
+
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        return FailOpen(fd, ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
+    if (S_ISDIR(status.st_mode))
+        return FailOpen(fd, ERROR_ACCESS_DENIED);
+    // No write permission bit at all is the read-only attribute: it holds for root too.
+    if (created == 0 && (writes == 1 || truncates == 1) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return FailOpen(fd, ERROR_ACCESS_DENIED);
+
+    uint8_t exclusive = (shareMode == 0 || (writes == 1 && (shareMode & FILE_SHARE_WRITE) == 0)) ? 1 : 0;
+    if (flock(fd, (exclusive == 1 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+        return FailOpen(fd, ErrorFromErrno(errno, ERROR_SHARING_VIOLATION));
+
+    if (truncates == 1 && created == 0 && ftruncate(fd, 0) != 0)
+        return FailOpen(fd, ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
+    if ((flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) != 0)
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    auto record = std::make_shared<HandleRecord>();
+    record->kind = HandleKind::File;
+    record->fd = fd;
+    HANDLE handle = InsertHandle(std::move(record));
+    // As on Windows: replacing or opening an existing file under CREATE_ALWAYS or OPEN_ALWAYS says so.
+    uint8_t existed = (created == 0 && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)) ? 1 : 0;
+    SetLastError(existed == 1 ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}

@@ -1,0 +1,31 @@
+// The table behind HANDLE values: each value names one open file, thread or mutex of the process.
+// Values are never 0 and never INVALID_HANDLE_VALUE, and a closed value is never handed out again,
+// so a stale handle cannot reach an object opened later.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "parcella_layer.h"
+
+enum class HandleKind : uint8_t { File, Thread, Mutex };
+
+struct ThreadState;
+
+struct HandleRecord {
+    HandleKind kind;
+    int fd = -1;                          // files and named mutexes; closed with the last reference
+    std::shared_ptr<ThreadState> thread;  // threads
+    ~HandleRecord();
+};
+
+// Enters the record and answers its new handle.
+HANDLE InsertHandle(std::shared_ptr<HandleRecord> record);
+
+// The record behind a handle of the given kind; null with ERROR_INVALID_HANDLE as last error when the
+// handle is unknown, closed or of another kind. The caller's reference keeps the object open even if
+// another thread closes the handle meanwhile.
+std::shared_ptr<HandleRecord> LookupHandle(HANDLE handle, HandleKind kind);
+
+// The same for any kind of object.
+std::shared_ptr<HandleRecord> LookupAnyHandle(HANDLE handle);

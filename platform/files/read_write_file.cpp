@@ -1,0 +1,87 @@
+// ReadFile and WriteFile: the whole count at the current position, looping over short transfers.
+// On the hot path of large copies: one handle lookup, no allocation, no lock during the transfer.
+#include <cerrno>
+
+#include <unistd.h>
+
+#include "error_codes.h"
+#include "handle_table.h"
+
+namespace {
+
+// A descriptor without the access asked for answers EBADF: that is a refusal, not a bad handle.
+DWORD TransferError(int error, DWORD fallback)
+{
+    if (error == EBADF)
+        return ERROR_ACCESS_DENIED;
+    return ErrorFromErrno(error, fallback);
+}
+
+}  // namespace
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped)
+{
+    if (bytesRead != nullptr)
+        *bytesRead = 0;
+    if (overlapped != nullptr || (buffer == nullptr && bytesToRead > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::shared_ptr<HandleRecord> record = LookupHandle(file, HandleKind::File);
+    if (!record)
+        return FALSE;
+
+    char* target = static_cast<char*>(buffer);
+    DWORD done = 0;
+    while (done < bytesToRead) {
+        ssize_t count = read(record->fd, target + done, bytesToRead - done);
+        if (count > 0) {
+            done += static_cast<DWORD>(count);
+            continue;
+        }
+        if (count == 0)
+            break;  // end of file: what was read so far is the answer
+        if (errno == EINTR)
+            continue;
+        if (bytesRead != nullptr)
+            *bytesRead = done;
+        SetLastError(TransferError(errno, ERROR_READ_FAULT));
+        return FALSE;
+    }
+    if (bytesRead != nullptr)
+        *bytesRead = done;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped)
+{
+    if (bytesWritten != nullptr)
+        *bytesWritten = 0;
+    if (overlapped != nullptr || (buffer == nullptr && bytesToWrite > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::shared_ptr<HandleRecord> record = LookupHandle(file, HandleKind::File);
+    if (!record)
+        return FALSE;
+
+    const char* source = static_cast<const char*>(buffer);
+    DWORD done = 0;
+    while (done < bytesToWrite) {
+        ssize_t count = write(record->fd, source + done, bytesToWrite - done);
+        if (count > 0) {
+            done += static_cast<DWORD>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        DWORD code = count == 0 ? ERROR_WRITE_FAULT : TransferError(errno, ERROR_WRITE_FAULT);
+        if (bytesWritten != nullptr)
+            *bytesWritten = done;
+        SetLastError(code);
+        return FALSE;
+    }
+    if (bytesWritten != nullptr)
+        *bytesWritten = done;
+    return TRUE;
+}
