@@ -1,0 +1,289 @@
+// The test driver for the real programs under Wine: finds their dialogs and message boxes through
+// user32, reads texts, sets spinners and presses buttons as a person would. One command per run,
+// optionally preceded by -p PROGRAM, the Windows path of the program's image: then only that
+// program's windows count, whatever else runs under the same Wine server.
+//
+//   driver wait-window CAPTION [MS]      a visible dialog with this caption exists
+//   driver wait-gone CAPTION [MS]        no dialog with this caption is left
+//   driver set-spin CAPTION ID VALUE     moves the up-down control ID to VALUE (its buddy follows)
+//   driver read-text CAPTION ID          prints the text of control ID
+//   driver press CAPTION ID              clicks button ID (a number, IDOK or IDCANCEL)
+//   driver read-box [MS]                 prints a message box's caption, a line break and its text
+//   driver press-box ID [MS]             clicks button ID of the message box
+//
+// Texts are printed in UTF-8. Exit code 0 on success, 1 when the window was not found in time, 2 for
+// a wrong command line. The default wait is 10 seconds.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#define DEFAULT_WAIT_MS 10000
+#define POLL_MS 50
+
+// The captions of the programs' message boxes; no dialog of theirs carries one of these.
+static const wchar_t* const BOX_CAPTIONS[] = {L"Fehler", L"Warnung", L"Information", L"Zusammenfassung"};
+
+static std::wstring Widen(const char* text)
+{
+    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
+    if (length > 1)
+        MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
+    return wide;
+}
+
+static std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+    std::string narrow(length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &narrow[0], length, nullptr, nullptr);
+    return narrow;
+}
+
+// Asked of the window itself: GetWindowText would answer only the caption that user32 keeps for
+// windows of another process, not an edit field's contents.
+static std::wstring WindowText(HWND window)
+{
+    wchar_t text[4096];
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutW(window, WM_GETTEXT, sizeof(text) / sizeof(text[0]), reinterpret_cast<LPARAM>(text),
+                            SMTO_ABORTIFHUNG, 5000, &length) == 0)
+        return std::wstring();
+    return std::wstring(text, length);
+}
+
+static std::wstring ClassName(HWND window)
+{
+    wchar_t name[256];
+    int length = GetClassNameW(window, name, sizeof(name) / sizeof(name[0]));
+    return std::wstring(name, length > 0 ? length : 0);
+}
+
+static bool IsVisibleDialog(HWND window)
+{
+    return IsWindowVisible(window) && ClassName(window) == L"#32770";
+}
+
+// Only windows of processes started from this image count; empty: every window.
+static std::wstring programImage;
+
+static bool BelongsToProgram(HWND window)
+{
+    if (programImage.empty())
+        return true;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr)
+        return false;
+    wchar_t image[MAX_PATH * 4];
+    DWORD length = sizeof(image) / sizeof(image[0]);
+    BOOL named = QueryFullProcessImageNameW(process, 0, image, &length);
+    CloseHandle(process);
+    return named && lstrcmpiW(image, programImage.c_str()) == 0;
+}
+
+struct DialogSearch {
+    const std::wstring* caption;  // null: any message box
+    HWND found;
+};
+
+static bool IsBoxCaption(const std::wstring& caption)
+{
+    for (const wchar_t* boxCaption : BOX_CAPTIONS) {
+        if (caption == boxCaption)
+            return true;
+    }
+    return false;
+}
+
+static BOOL CALLBACK MatchDialog(HWND window, LPARAM param)
+{
+    DialogSearch* search = reinterpret_cast<DialogSearch*>(param);
+    if (!IsVisibleDialog(window) || !BelongsToProgram(window))
+        return TRUE;
+    std::wstring caption = WindowText(window);
+    bool matches = search->caption != nullptr ? caption == *search->caption : IsBoxCaption(caption);
+    if (!matches)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+static HWND FindDialog(const std::wstring* caption)
+{
+    DialogSearch search = {caption, nullptr};
+    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Polls until the dialog (or, with a null caption, a message box) is there.
+static HWND WaitForDialog(const std::wstring* caption, DWORD waitMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = FindDialog(caption);
+        if (window != nullptr)
+            return window;
+        if (GetTickCount() - start >= waitMs)
+            return nullptr;
+        Sleep(POLL_MS);
+    }
+}
+
+static bool ParseNumber(const char* text, long* value)
+{
+    if (std::strcmp(text, "IDOK") == 0) {
+        *value = IDOK;
+        return true;
+    }
+    if (std::strcmp(text, "IDCANCEL") == 0) {
+        *value = IDCANCEL;
+        return true;
+    }
+    char* end = nullptr;
+    *value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0';
+}
+
+static DWORD WaitArgument(int argc, char** argv, int position)
+{
+    long value = DEFAULT_WAIT_MS;
+    if (argc > position && !ParseNumber(argv[position], &value))
+        value = DEFAULT_WAIT_MS;
+    return (DWORD)value;
+}
+
+static void Print(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// The message text is the static control with the longest text; the icon's static has none.
+static BOOL CALLBACK LongestStatic(HWND child, LPARAM param)
+{
+    std::wstring* longest = reinterpret_cast<std::wstring*>(param);
+    if (lstrcmpiW(ClassName(child).c_str(), L"Static") != 0)
+        return TRUE;
+    std::wstring text = WindowText(child);
+    if (text.size() > longest->size())
+        *longest = text;
+    return TRUE;
+}
+
+// A click as the button gets it from the mouse, handled on the program's own thread; posted, so
+// that a box the click opens does not hold the driver.
+static bool ClickButton(HWND dialog, long id)
+{
+    HWND button = GetDlgItem(dialog, (int)id);
+    if (button == nullptr) {
+        std::fprintf(stderr, "driver: no control %ld\n", id);
+        return false;
+    }
+    return PostMessageW(button, BM_CLICK, 0, 0) != 0;
+}
+
+static int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: driver [-p PROGRAM] wait-window|wait-gone CAPTION [MS] | set-spin CAPTION ID VALUE |\n"
+                 "       read-text CAPTION ID | press CAPTION ID | read-box [MS] | press-box ID [MS]\n");
+    return 2;
+}
+
+static int NotFound(const char* what)
+{
+    std::fprintf(stderr, "driver: %s not found in time\n", what);
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    _setmode(_fileno(stdout), _O_BINARY);
+    if (argc >= 3 && std::strcmp(argv[1], "-p") == 0) {
+        programImage = Widen(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
+    if (argc < 2)
+        return Usage();
+    std::string command = argv[1];
+
+    if (command == "read-box" || command == "press-box") {
+        long id = 0;
+        int waitPosition = 2;
+        if (command == "press-box") {
+            if (argc < 3 || !ParseNumber(argv[2], &id))
+                return Usage();
+            waitPosition = 3;
+        }
+        HWND box = WaitForDialog(nullptr, WaitArgument(argc, argv, waitPosition));
+        if (box == nullptr)
+            return NotFound("message box");
+        if (command == "press-box")
+            return ClickButton(box, id) ? 0 : 1;
+        std::wstring text;
+        EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&text));
+        Print(Utf8(WindowText(box)) + "\n" + Utf8(text) + "\n");
+        return 0;
+    }
+
+    if (argc < 3)
+        return Usage();
+    std::wstring caption = Widen(argv[2]);
+
+    if (command == "wait-window")
+        return WaitForDialog(&caption, WaitArgument(argc, argv, 3)) != nullptr ? 0 : NotFound(argv[2]);
+
+    if (command == "wait-gone") {
+        DWORD waitMs = WaitArgument(argc, argv, 3);
+        DWORD start = GetTickCount();
+        while (FindDialog(&caption) != nullptr) {
+            if (GetTickCount() - start >= waitMs) {
+                std::fprintf(stderr, "driver: %s still open\n", argv[2]);
+                return 1;
+            }
+            Sleep(POLL_MS);
+        }
+        return 0;
+    }
+
+    long id = 0;
+    if (argc < 4 || !ParseNumber(argv[3], &id))
+        return Usage();
+    HWND dialog = WaitForDialog(&caption, DEFAULT_WAIT_MS);
+    if (dialog == nullptr)
+        return NotFound(argv[2]);
+
+    if (command == "press")
+        return ClickButton(dialog, id) ? 0 : 1;
+
+    HWND control = GetDlgItem(dialog, (int)id);
+    if (control == nullptr) {
+        std::fprintf(stderr, "driver: no control %ld\n", id);
+        return 1;
+    }
+    if (command == "read-text") {
+        Print(Utf8(WindowText(control)) + "\n");
+        return 0;
+    }
+    if (command == "set-spin") {
+        long value = 0;
+        if (argc < 5 || !ParseNumber(argv[4], &value))
+            return Usage();
+        // The up-down control shows its new position in its buddy field itself (UDS_SETBUDDYINT).
+        SendMessageW(control, UDM_SETPOS, 0, MAKELPARAM((WORD)value, 0));
+        return 0;
+    }
+    return Usage();
+}
