@@ -1,11 +1,11 @@
 // Threads: CreateThread on pthreads, ExitThread, exit codes, waiting, and thread ids. A thread's state
 // lives as long as either its handle or the thread itself, so a handle stays valid after the thread
-// ended until it is closed.
+// ended until it is closed. ExitThread is pthread_exit: its unwinding destroys the locals of every
+// frame on the way out, and the exit code it left is taken up at the bottom of the thread.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cxxabi.h>
 #include <memory>
 #include <mutex>
 
@@ -49,19 +49,22 @@ void MarkEnded(ThreadState* state, DWORD exitCode)
     state->endedSignal.notify_all();
 }
 
+// Marks the thread ended when RunThread is left, by a return or by ExitThread's unwinding.
+struct EndOfThread {
+    ThreadState* state;
+    uint8_t returned = 0;
+    DWORD returnedCode = 0;
+    ~EndOfThread() { MarkEnded(state, returned == 1 ? returnedCode : pendingExitCode); }
+};
+
 void* RunThread(void* argument)
 {
     std::shared_ptr<ThreadState> state(std::move(*static_cast<std::shared_ptr<ThreadState>*>(argument)));
     delete static_cast<std::shared_ptr<ThreadState>*>(argument);
     currentThreadId = state->id;
-    try {
-        DWORD exitCode = state->routine(state->parameter);
-        MarkEnded(state.get(), exitCode);
-    } catch (abi::__forced_unwind&) {
-        // ExitThread: pthread_exit unwinds the thread's stack through here.
-        MarkEnded(state.get(), pendingExitCode);
-        throw;
-    }
+    EndOfThread end{state.get()};
+    end.returnedCode = state->routine(state->parameter);
+    end.returned = 1;
     return nullptr;
 }
 

@@ -1,0 +1,133 @@
+// The layer's text services: Windows-convention formatting (argument widths, precision, the buffer
+// limits), copying and appending, and the current directory.
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "parcella_layer.h"
+
+namespace {
+
+// Formats through wvsprintfA and through LayerFormatV with room to spare; both must agree.
+std::string Format(const char* format, ...)
+{
+    char windows[1100];
+    char sized[1100];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int stored = wvsprintfA(windows, format, args);
+    int written = LayerFormatV(sized, sizeof sized, format, again);
+    va_end(again);
+    va_end(args);
+    EXPECT_EQ(stored, static_cast<int>(strlen(windows))) << format;
+    EXPECT_EQ(stored, written) << format;
+    EXPECT_STREQ(windows, sized) << format;
+    return windows;
+}
+
+TEST(Formatting, WindowsConventions)
+{
+    const DWORD allBits = 0xFFFFFFFFu;
+    const uint64_t fiveGiB = 5ull * 1024 * 1024 * 1024;
+    struct Case {
+        std::string actual;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Format("%lu", allBits), "4294967295"},
+        {Format("%u", 0u), "0"},
+        {Format("%d|%ld", -5, static_cast<LONG>(INT32_MIN)), "-5|-2147483648"},
+        {Format("%I64u", fiveGiB), "5368709120"},
+        {Format("%I64d|%llu", static_cast<int64_t>(-1), static_cast<uint64_t>(UINT64_MAX)), "-1|18446744073709551615"},
+        // 32-bit and 64-bit arguments side by side are each read with their own width.
+        {Format("%lu %I64u %lu %u", 1u, fiveGiB, allBits, 3u), "1 5368709120 4294967295 3"},
+        {Format(".pz%.5lu", 7u), ".pz00007"},
+        {Format("%.5lu", 123456u), "123456"},
+        {Format("%.2lu:%.2lu", 5u, 59u), "05:59"},
+        {Format("%lx|%X|%08X|%#x", 0xDEADBEEFu, 255u, 255u, 26u), "deadbeef|FF|000000FF|0x1a"},
+        {Format("[%5d][%-5d][%05d][%+d]", 42, 42, -42, 7), "[   42][42   ][-0042][+7]"},
+        {Format("[%8.5lu]", 42u), "[   00042]"},
+        {Format("[%s][%-6s][%6s][%.2s]", "abc", "ab", "ab", "abc"), "[abc][ab    ][    ab][ab]"},
+        {Format("%c%c|%s", 'o', 'k', static_cast<const char*>(nullptr)), "ok|(null)"},
+        {Format("100%% %u%%", 50u), "100% 50%"},
+        {Format("Parcella - Überprüfung (%u%%)", 66u), "Parcella - \xDC" "berpr\xFC" "fung (66%)"},
+        {Format("%q|%"), "%q|%"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(c.expected), c.actual);
+}
+
+TEST(Formatting, BufferLimits)
+{
+    // wsprintfA stores at most 1024 bytes, the zero included, as on Windows.
+    std::string longText(2000, 'a');
+    std::vector<char> buffer(2048, 'z');
+    EXPECT_EQ(1023, wsprintfA(buffer.data(), "%s", longText.c_str()));
+    EXPECT_EQ(std::string(1023, 'a'), std::string(buffer.data()));
+    EXPECT_EQ('z', buffer[1024]);
+    EXPECT_EQ(1022, wsprintfA(buffer.data(), "%s", std::string(1022, 'b').c_str()));
+    EXPECT_EQ(1022u, strlen(buffer.data()));
+
+    // LayerFormatV keeps to its size and always terminates; a cut text answers -1.
+    struct Case {
+        size_t size;
+        int result;
+        const char* stored;
+    };
+    const Case cases[] = {{4, 3, "abc"}, {3, -1, "ab"}, {1, -1, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        char small[8];
+        memset(small, 'z', sizeof small);
+        auto format = [&](const char* f, ...) {
+            va_list args;
+            va_start(args, f);
+            int result = LayerFormatV(small, c.size, f, args);
+            va_end(args);
+            return result;
+        };
+        EXPECT_EQ(c.result, format("%s", "abc"));
+        EXPECT_STREQ(c.stored, small);
+        EXPECT_EQ('z', small[c.size]);
+    }
+}
+
+TEST(TextRoutines, CopyAppendAndLength)
+{
+    char buffer[32];
+    EXPECT_EQ(buffer, lstrcpyA(buffer, "Teil"));
+    EXPECT_EQ(buffer, lstrcatA(buffer, "datei"));
+    EXPECT_STREQ("Teildatei", buffer);
+    EXPECT_EQ(9, lstrlenA(buffer));
+    EXPECT_EQ(0, lstrlenA(nullptr));
+    EXPECT_EQ(nullptr, lstrcpyA(buffer, nullptr));
+    EXPECT_STREQ("Teildatei", buffer);
+}
+
+TEST(TextRoutines, CurrentDirectoryAnswersLengths)
+{
+    char expected[4096];
+    ASSERT_NE(nullptr, getcwd(expected, sizeof expected));
+    DWORD length = static_cast<DWORD>(strlen(expected));
+
+    char buffer[4096];
+    EXPECT_EQ(length, GetCurrentDirectoryA(sizeof buffer, buffer));
+    EXPECT_STREQ(expected, buffer);
+    memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(length, GetCurrentDirectoryA(length + 1, buffer));
+    EXPECT_STREQ(expected, buffer);
+    // Too small by one: the length needed, zero included, and nothing written.
+    memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(length + 1, GetCurrentDirectoryA(length, buffer));
+    EXPECT_EQ('z', buffer[0]);
+}
+
+}  // namespace
