@@ -10,6 +10,7 @@
 //   driver press CAPTION ID              clicks button ID (a number, IDOK or IDCANCEL)
 //   driver read-box [MS]                 prints a message box's caption, a line break and its text
 //   driver press-box ID [MS]             clicks button ID of the message box
+//   driver icon-group FILE INDEX         prints the icon group that the shell shows for FILE,INDEX
 //
 // Texts are printed in UTF-8. Exit code 0 on success, 1 when the window was not found in time, 2 for
 // a wrong command line. The default wait is 10 seconds.
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #define DEFAULT_WAIT_MS 10000
 #define POLL_MS 50
@@ -193,11 +195,61 @@ static bool ClickButton(HWND dialog, long id)
     return PostMessageW(button, BM_CLICK, 0, 0) != 0;
 }
 
+static BOOL CALLBACK CollectIconGroup(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
+{
+    if (IS_INTRESOURCE(name))
+        reinterpret_cast<std::vector<WORD>*>(param)->push_back((WORD)(ULONG_PTR)name);
+    return TRUE;
+}
+
+// The shell resolves "FILE,INDEX" to an icon image through PrivateExtractIcons; the group whose
+// directory lists that image is the one shown.
+static int PrintIconGroup(const char* file, long index)
+{
+    std::wstring path = Widen(file);
+    HICON icon = nullptr;
+    UINT imageId = 0;
+    if (PrivateExtractIconsW(path.c_str(), (int)index, 32, 32, &icon, &imageId, 1, 0) != 1 || icon == nullptr) {
+        std::fprintf(stderr, "driver: no icon %ld in %s\n", index, file);
+        return 1;
+    }
+    DestroyIcon(icon);
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr) {
+        std::fprintf(stderr, "driver: cannot load %s\n", file);
+        return 1;
+    }
+    std::vector<WORD> groups;
+    EnumResourceNamesW(module, (LPCWSTR)RT_GROUP_ICON, CollectIconGroup, (LONG_PTR)&groups);
+    for (WORD group : groups) {
+        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(group), (LPCWSTR)RT_GROUP_ICON);
+        HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+        const BYTE* directory = loaded != nullptr ? (const BYTE*)LockResource(loaded) : nullptr;
+        DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
+        if (directory == nullptr || size < 6)
+            continue;
+        // Three words (reserved, type, count), then 14-byte entries ending in the image's id.
+        WORD count = (WORD)(directory[4] | directory[5] << 8);
+        for (WORD i = 0; i < count && 6u + 14u * (i + 1u) <= size; ++i) {
+            const BYTE* entry = directory + 6 + 14 * i;
+            if ((UINT)(entry[12] | entry[13] << 8) == imageId) {
+                Print(std::to_string(group) + "\n");
+                FreeLibrary(module);
+                return 0;
+            }
+        }
+    }
+    FreeLibrary(module);
+    std::fprintf(stderr, "driver: image %u of %s is in no icon group\n", imageId, file);
+    return 1;
+}
+
 static int Usage()
 {
     std::fprintf(stderr,
                  "usage: driver [-p PROGRAM] wait-window|wait-gone CAPTION [MS] | set-spin CAPTION ID VALUE |\n"
-                 "       read-text CAPTION ID | press CAPTION ID | read-box [MS] | press-box ID [MS]\n");
+                 "       read-text CAPTION ID | press CAPTION ID | read-box [MS] | press-box ID [MS] |\n"
+                 "       icon-group FILE INDEX\n");
     return 2;
 }
 
@@ -218,6 +270,13 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     std::string command = argv[1];
+
+    if (command == "icon-group") {
+        long index = 0;
+        if (argc < 4 || !ParseNumber(argv[3], &index))
+            return Usage();
+        return PrintIconGroup(argv[2], index);
+    }
 
     if (command == "read-box" || command == "press-box") {
         long id = 0;
