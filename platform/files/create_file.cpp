@@ -97,8 +97,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     if (flock(fd, (exclusive == 1 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
         return FailOpen(fd, ErrorFromErrno(errno, ERROR_SHARING_VIOLATION));
 
+    // A descriptor opened without write access cannot be emptied: that is a refusal too.
     if (truncates == 1 && created == 0 && ftruncate(fd, 0) != 0)
-        return FailOpen(fd, ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
+        return FailOpen(fd, (errno == EBADF || errno == EINVAL) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
     if ((flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) != 0)
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 

@@ -13,7 +13,7 @@ enum class HandleKind : uint8_t { File, Thread, Mutex };
 struct ThreadState;
 
 struct HandleRecord {
-    HandleKind kind;
+    HandleKind kind = HandleKind::File;
     int fd = -1;                          // files and named mutexes; closed with the last reference
     std::shared_ptr<ThreadState> thread;  // threads
     ~HandleRecord();
