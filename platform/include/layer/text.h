@@ -20,4 +20,5 @@ int wvsprintfA(LPSTR buffer, LPCSTR format, va_list args);
 
 // The same formatting engine with an explicit size; the result is always terminated. Used by the
 // project header's FormatText (the run-time library's printf conventions on Windows).
+// Answers the length written, or -1 when the text had to be cut (as _vsnprintf on Windows).
 int LayerFormatV(char* buffer, size_t size, const char* format, va_list args);
