@@ -1,0 +1,8 @@
+// The common controls (up-down, progress bar) are built in; initialising them only checks the
+// record, as Windows does.
+#include "parcella_layer.h"
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init)
+{
+    return init != nullptr && init->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;
+}

@@ -1,0 +1,60 @@
+// The progress bar: a range (0 .. 100 when new) and a position kept within it.
+#include "window_system.h"
+
+namespace {
+
+int Clamp(int value, int low, int high)
+{
+    if (value < low)
+        return low;
+    if (value > high)
+        return high;
+    return value;
+}
+
+// Moves the bar; answers the position it had before.
+LRESULT MoveTo(Window* bar, int position)
+{
+    int previous = bar->position;
+    bar->position = Clamp(position, bar->rangeLow, bar->rangeHigh);
+    if (bar->position != previous)
+        NoteViewChange();
+    return previous;
+}
+
+}  // namespace
+
+LRESULT ProgressBarProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message < PBM_SETRANGE || message > PBM_GETPOS)
+        return DefWindowProcA(handle, message, wParam, lParam);
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* bar = FindWindowLocked(handle);
+    if (bar == nullptr)
+        return 0;
+    switch (message) {
+    case PBM_SETRANGE: {
+        // The low word is the lower end, the high word the upper; the answer packs the old range the
+        // same way.
+        LRESULT previous = (LRESULT)(DWORD)MAKELONG(bar->rangeLow, bar->rangeHigh);
+        bar->rangeLow = LOWORD(lParam);
+        bar->rangeHigh = HIWORD(lParam);
+        if (bar->rangeHigh < bar->rangeLow)
+            bar->rangeHigh = bar->rangeLow;
+        bar->position = Clamp(bar->position, bar->rangeLow, bar->rangeHigh);
+        NoteViewChange();
+        return previous;
+    }
+    case PBM_SETPOS:
+        return MoveTo(bar, (int)(INT_PTR)wParam);
+    case PBM_DELTAPOS:
+        return MoveTo(bar, bar->position + (int)(INT_PTR)wParam);
+    case PBM_GETPOS:
+        return bar->position;
+    case PBM_GETRANGE:
+        // wParam TRUE asks for the lower end, FALSE for the upper.
+        return wParam != 0 ? bar->rangeLow : bar->rangeHigh;
+    default:
+        return 0;
+    }
+}

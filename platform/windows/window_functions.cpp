@@ -1,0 +1,169 @@
+// The Windows functions on windows themselves: making, destroying, finding, relations, enabling and
+// the focus.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "window_system.h"
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HWND menuOrId, HINSTANCE instance, LPVOID param)
+{
+    (void)instance;
+    (void)param;
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    return CreateWindowLocked(className, windowName, style, exStyle, x, y, width, height, parent,
+                              (int)(intptr_t)menuOrId);
+}
+
+BOOL DestroyWindow(HWND handle)
+{
+    std::vector<HWND> tree;
+    {
+        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+        Window* window = FindWindowLocked(handle);
+        if (window == nullptr) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        // As on Windows, only the thread that made a window may destroy it.
+        if (window->queue != OwnQueueLocked()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        tree.push_back(handle);
+        for (size_t next = 0; next < tree.size(); ++next) {
+            Window* member = FindWindowLocked(tree[next]);
+            tree.insert(tree.end(), member->children.begin(), member->children.end());
+        }
+    }
+    // The window hears of its end before its children, and all of them before they go.
+    for (HWND member : tree)
+        DeliverMessage(member, WM_DESTROY, 0, 0);
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    RemoveWindowTreeLocked(handle);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND handle)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    return FindWindowLocked(handle) != nullptr ? TRUE : FALSE;
+}
+
+HWND GetParent(HWND handle)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* window = FindWindowLocked(handle);
+    if (window == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    // A child answers its parent, a top-level window its owner.
+    return window->parent != nullptr ? window->parent : window->owner;
+}
+
+HWND GetDlgItem(HWND dialog, int id)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* window = FindWindowLocked(dialog);
+    if (window == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    for (HWND child : window->children) {
+        if (FindWindowLocked(child)->id == id)
+            return child;
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND handle)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* window = FindWindowLocked(handle);
+    if (window == nullptr || window->parent == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return window->id;
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName)
+{
+    WindowSystem& system = TheWindowSystem();
+    std::lock_guard<std::mutex> held(system.lock);
+    for (auto handle = system.topLevel.rbegin(); handle != system.topLevel.rend(); ++handle) {
+        Window* window = FindWindowLocked(*handle);
+        if (className != nullptr && strcasecmp(window->className.c_str(), className) != 0)
+            continue;
+        if (windowName != nullptr && window->text != windowName)
+            continue;
+        return *handle;
+    }
+    return nullptr;
+}
+
+BOOL EnableWindow(HWND handle, BOOL enable)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* window = FindWindowLocked(handle);
+    if (window == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    // Answers whether the window was disabled before.
+    BOOL wasDisabled = window->enabled == 1 ? FALSE : TRUE;
+    SetEnabledLocked(window, enable != FALSE);
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND handle)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* window = FindWindowLocked(handle);
+    return window != nullptr && window->enabled == 1 ? TRUE : FALSE;
+}
+
+HWND SetFocus(HWND handle)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    ThreadQueue* queue = OwnQueueLocked();
+    HWND previous = FindWindowLocked(queue->focus) != nullptr ? queue->focus : nullptr;
+    if (handle != nullptr) {
+        Window* window = FindWindowLocked(handle);
+        if (window == nullptr) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        // The focus belongs to a thread: another thread's window cannot take this one's.
+        if (window->queue != queue) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+    }
+    SetFocusLocked(queue, handle);
+    return previous;
+}
+
+HWND GetFocus(void)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    ThreadQueue* queue = OwnQueueLocked();
+    return FindWindowLocked(queue->focus) != nullptr ? queue->focus : nullptr;
+}
+
+DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* window = FindWindowLocked(handle);
+    if (window == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (processId != nullptr)
+        *processId = (DWORD)getpid();
+    return window->queue->threadId;
+}

@@ -1,0 +1,275 @@
+// The table of windows and the queues of the threads that own them: making and removing windows,
+// and tidying up after a thread that ends.
+#include <strings.h>
+
+#include <algorithm>
+
+#include "window_system.h"
+
+namespace {
+
+struct ClassEntry {
+    const char* name;
+    WindowKind kind;
+};
+
+const ClassEntry builtInClasses[] = {
+    {WC_DIALOG, KIND_DIALOG},        {"STATIC", KIND_STATIC},
+    {"EDIT", KIND_EDIT},             {"BUTTON", KIND_BUTTON},
+    {UPDOWN_CLASSA, KIND_UPDOWN},    {PROGRESS_CLASSA, KIND_PROGRESS},
+};
+
+const ClassEntry* FindClass(const char* name)
+{
+    if (name == nullptr || IS_INTRESOURCE(name))
+        return nullptr;
+    for (const ClassEntry& entry : builtInClasses) {
+        if (strcasecmp(entry.name, name) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// A thread that ends takes its windows with it; whoever waits on it gets its answer (0) now.
+void ReleaseQueue(ThreadQueue* queue)
+{
+    WindowSystem& system = TheWindowSystem();
+    std::lock_guard<std::mutex> held(system.lock);
+
+    std::vector<HWND> roots;
+    for (const auto& entry : system.windows) {
+        Window* window = entry.second;
+        if (window->queue != queue)
+            continue;
+        Window* parent = FindWindowLocked(window->parent);
+        if (parent == nullptr || parent->queue != queue)
+            roots.push_back(window->handle);
+    }
+    for (HWND root : roots)
+        RemoveWindowTreeLocked(root);
+
+    for (SentMessage* sent : queue->sent) {
+        sent->result = 0;
+        CompleteLocked(&sent->completion);
+    }
+    for (InputEvent& event : queue->input)
+        CompleteLocked(event.completion);
+
+    system.queues.erase(queue->threadId);
+    delete queue;
+}
+
+struct QueueHolder {
+    ThreadQueue* queue = nullptr;
+    ~QueueHolder()
+    {
+        if (queue != nullptr)
+            ReleaseQueue(queue);
+    }
+};
+
+thread_local QueueHolder ownQueue;
+
+}  // namespace
+
+WindowSystem& TheWindowSystem(void)
+{
+    static WindowSystem* system = [] {
+        WindowSystem* made = new WindowSystem();
+        made->nextHandle = 0x10000;
+        made->screenCx = 320;  // 80 x 25 cells of 4 x 8 dialog units
+        made->screenCy = 200;
+        return made;
+    }();
+    return *system;
+}
+
+Window* FindWindowLocked(HWND window)
+{
+    if (window == nullptr)
+        return nullptr;
+    WindowSystem& system = TheWindowSystem();
+    auto found = system.windows.find((uintptr_t)window);
+    return found == system.windows.end() ? nullptr : found->second;
+}
+
+ThreadQueue* OwnQueueLocked(void)
+{
+    if (ownQueue.queue == nullptr) {
+        ThreadQueue* queue = new ThreadQueue();
+        queue->threadId = GetCurrentThreadId();
+        queue->focus = nullptr;
+        TheWindowSystem().queues[queue->threadId] = queue;
+        ownQueue.queue = queue;
+    }
+    return ownQueue.queue;
+}
+
+Window* TopLevelOfLocked(Window* window)
+{
+    while (window != nullptr && window->parent != nullptr) {
+        Window* parent = FindWindowLocked(window->parent);
+        if (parent == nullptr)
+            break;
+        window = parent;
+    }
+    return window;
+}
+
+bool IsPushButton(const Window* window)
+{
+    if (window->kind != KIND_BUTTON)
+        return false;
+    DWORD type = window->style & 0xFu;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+bool CanTakeFocus(const Window* window)
+{
+    return (window->style & WS_VISIBLE) != 0 && window->enabled == 1 &&
+           !(window->kind == KIND_BUTTON && (window->style & 0xFu) == BS_GROUPBOX);
+}
+
+Window* DefaultButtonLocked(const Window* dialog)
+{
+    Window* focus = FindWindowLocked(dialog->focusChild);
+    if (focus != nullptr && IsPushButton(focus))
+        return focus;
+    for (HWND child : dialog->children) {
+        Window* control = FindWindowLocked(child);
+        if (control->kind == KIND_BUTTON && (control->style & 0xFu) == BS_DEFPUSHBUTTON)
+            return control;
+    }
+    return nullptr;
+}
+
+void CentreOnScreenLocked(Window* window)
+{
+    WindowSystem& system = TheWindowSystem();
+    window->centred = 1;
+    window->x = (system.screenCx - window->cx) / 2;
+    window->y = (system.screenCy - window->cy) / 2;
+}
+
+HWND CreateWindowLocked(const char* className, const char* text, DWORD style, DWORD exStyle, int x,
+                        int y, int cx, int cy, HWND parentOrOwner, int id)
+{
+    const ClassEntry* windowClass = FindClass(className);
+    if (windowClass == nullptr) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    Window* parent = FindWindowLocked(parentOrOwner);
+    if (parentOrOwner != nullptr && parent == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    if ((style & WS_CHILD) != 0 && parent == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+
+    WindowSystem& system = TheWindowSystem();
+    Window* window = new Window();
+    system.nextHandle += 4;
+    window->handle = (HWND)system.nextHandle;
+    window->kind = windowClass->kind;
+    window->className = windowClass->name;
+    window->text = text != nullptr ? text : "";
+    window->style = style;
+    window->exStyle = exStyle;
+    window->queue = OwnQueueLocked();
+    window->x = x;
+    window->y = y;
+    window->cx = cx;
+    window->cy = cy;
+    window->enabled = (style & WS_DISABLED) == 0 ? 1 : 0;
+    window->initialized = 1;
+    if (window->kind == KIND_PROGRESS) {
+        window->rangeLow = 0;
+        window->rangeHigh = 100;
+    } else if (window->kind == KIND_UPDOWN) {
+        // As on Windows: lower bound 100, upper bound 0, position 0.
+        window->rangeLow = 100;
+        window->rangeHigh = 0;
+    }
+    system.windows[(uintptr_t)window->handle] = window;
+
+    if ((style & WS_CHILD) != 0) {
+        window->parent = parent->handle;
+        window->id = id;
+        HWND previous = parent->children.empty() ? nullptr : parent->children.back();
+        parent->children.push_back(window->handle);
+        if (window->kind == KIND_UPDOWN && (style & UDS_AUTOBUDDY) != 0 && previous != nullptr)
+            AttachBuddyLocked(window, previous);
+    } else {
+        Window* owner = TopLevelOfLocked(parent);
+        window->owner = owner != nullptr ? owner->handle : nullptr;
+        system.topLevel.push_back(window->handle);
+    }
+    NoteViewChange();
+    return window->handle;
+}
+
+void RemoveWindowTreeLocked(HWND handle)
+{
+    Window* window = FindWindowLocked(handle);
+    if (window == nullptr)
+        return;
+    std::vector<HWND> children = window->children;
+    for (HWND child : children)
+        RemoveWindowTreeLocked(child);
+
+    WindowSystem& system = TheWindowSystem();
+    Window* parent = FindWindowLocked(window->parent);
+    if (parent != nullptr) {
+        std::erase(parent->children, handle);
+        Window* top = TopLevelOfLocked(parent);
+        if (top->focusChild == handle)
+            top->focusChild = nullptr;
+    } else {
+        std::erase(system.topLevel, handle);
+    }
+
+    ThreadQueue* queue = window->queue;
+    if (queue->focus == handle)
+        queue->focus = nullptr;
+    // Input meant for this window can no longer be handled: whoever waits for it is let go.
+    for (auto event = queue->input.begin(); event != queue->input.end();) {
+        if (event->target == handle) {
+            CompleteLocked(event->completion);
+            event = queue->input.erase(event);
+        } else {
+            ++event;
+        }
+    }
+
+    system.windows.erase((uintptr_t)handle);
+    delete window;
+    NoteViewChange();
+}
+
+void SetFocusLocked(ThreadQueue* queue, HWND handle)
+{
+    Window* window = FindWindowLocked(handle);
+    if (queue->focus != handle)
+        NoteViewChange();
+    queue->focus = handle;
+    if (window != nullptr) {
+        Window* top = TopLevelOfLocked(window);
+        top->focusChild = top == window ? nullptr : handle;
+    }
+}
+
+void SetEnabledLocked(Window* window, bool enable)
+{
+    uint8_t enabled = enable ? 1 : 0;
+    if (window->enabled == enabled)
+        return;
+    window->enabled = enabled;
+    if (enable)
+        window->style &= ~WS_DISABLED;
+    else
+        window->style |= WS_DISABLED;
+    NoteViewChange();
+}

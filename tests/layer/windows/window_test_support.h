@@ -1,0 +1,91 @@
+// Helpers of the window system's tests: templates made in the test, a thread that acts as the user
+// while the test's main thread runs a modal dialog, and a watchdog that ends a hung test quickly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "layer/presenter_link.h"
+
+// Control styles as the resource compiler gives them for the programs' dialogs.
+const DWORD CHILD = WS_CHILD | WS_VISIBLE;
+const DWORD FIELD = CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY | ES_NUMBER;
+const DWORD SPINNER = CHILD | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS |
+                      UDS_NOTHOUSANDS;
+const DWORD PUSH = CHILD | WS_TABSTOP | BS_PUSHBUTTON;
+const DWORD DEFAULT_PUSH = CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON;
+const DWORD DIALOG_STYLE = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_CENTER |
+                           DS_SETFONT | DS_3DLOOK;
+
+// A template that lives as long as the test process, registered with the layer.
+inline const LayerDialogTemplate* RegisterDialog(int id, const char* caption, DWORD style, int cx,
+                                                 int cy, std::vector<LayerDialogItem> items)
+{
+    auto* kept = new std::vector<LayerDialogItem>(std::move(items));
+    auto* dialog = new LayerDialogTemplate{id,    caption,          style, 0, 0, 0, cx, cy,
+                                           "MS Sans Serif", 8, kept->data(), (int)kept->size()};
+    auto* set = new LayerResourceSet{dialog, 1, nullptr, 0};
+    LayerRegisterResources(set);
+    return dialog;
+}
+
+// Ends the process when a test hangs (a deadlock would otherwise wait for ctest's time-out).
+class Watchdog {
+public:
+    explicit Watchdog(int seconds)
+        : thread_([this, seconds] {
+              std::unique_lock<std::mutex> held(lock_);
+              if (!changed_.wait_for(held, std::chrono::seconds(seconds), [this] { return done_; })) {
+                  fprintf(stderr, "watchdog: the test hung for %d s\n", seconds);
+                  fflush(stderr);
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// Posted to a test's dialog to end it with the result in wParam; every test procedure obeys it.
+const UINT WM_TEST_END = WM_APP + 50;
+// What a user function leaves open is ended with this result.
+const INT_PTR LEFT_OPEN = -99;
+
+// Runs a modal dialog on the calling thread while user acts on another thread; answers the dialog's
+// result. The user thread gets the dialog once WM_INITDIALOG has run.
+inline INT_PTR RunDialogWithUser(int id, DLGPROC proc, LPARAM param, const char* caption,
+                                 const std::function<void(HWND dialog)>& user)
+{
+    Watchdog watchdog(60);
+    std::thread acting([&] {
+        HWND dialog = LayerWaitForWindow(WC_DIALOG, caption, 10000);
+        ASSERT_NE(dialog, nullptr) << "dialog \"" << caption << "\" did not appear";
+        user(dialog);
+        PostMessageA(dialog, WM_TEST_END, (WPARAM)LEFT_OPEN, 0);
+    });
+    INT_PTR result = DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(id), nullptr, proc, param);
+    acting.join();
+    return result;
+}
