@@ -151,4 +151,8 @@ INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC
 // Something a person could see has changed.
 void NoteViewChange(void);
 
+// True when dialogs can be shown: a presenter draws them, or a test drives them.
 bool LayerAutomationOrPresenter(void);
+
+// Windows-1252 text (the programs' code page) as UTF-8.
+std::string LayerAnsiToUtf8(const std::string& text);

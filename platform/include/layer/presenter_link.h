@@ -47,9 +47,6 @@ void LayerInputKey(LayerKeyCode key, char ch);
 void LayerInputClick(HWND control);
 void LayerInputClickSpin(HWND updown, bool up);
 
-// Windows-1252 text (the programs' code page) as UTF-8.
-std::string LayerAnsiToUtf8(const std::string& text);
-
 // The presenter itself (platform/presenter). Start takes the terminal when standard input and output
 // are one; false when there is no terminal, and then no dialog can be created.
 bool PresenterStart(void);
