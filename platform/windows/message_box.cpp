@@ -49,12 +49,10 @@ INT_PTR CALLBACK MessageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lP
     if (message == WM_COMMAND) {
         UINT buttons = LayerMessageBoxType(box) & MB_TYPEMASK;
         int id = LOWORD(wParam);
-        // Esc and the close request answer OK on a box with OK alone; Yes/No has no way out but the
-        // two buttons.
+        // Esc and the close request answer OK on a box with OK alone; Yes/No has no Cancel button,
+        // so they do nothing there.
         if (id == IDCANCEL && buttons == MB_OK)
             id = IDOK;
-        else if (id == IDCANCEL && buttons != MB_OKCANCEL)
-            return TRUE;
         if (GetDlgItem(box, id) != nullptr)
             EndDialog(box, id);
         return TRUE;

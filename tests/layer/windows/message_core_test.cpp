@@ -17,11 +17,7 @@ const int STATUS = 1006;
 const UINT WM_WORKER_FINISHED = WM_APP + 1;
 const UINT WM_WHICH_THREAD = WM_APP + 2;
 
-const LayerDialogTemplate* progressDialog = RegisterDialog(
-    PROGRESS_DIALOG, "", WS_POPUP | WS_VISIBLE | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_3DLOOK,
-    214, 49,
-    {{PROGRESS_CLASSA, "", CHILD | PBS_SMOOTH, 0, 7, 7, 200, 15, BAR},
-     {"STATIC", "", CHILD | SS_CENTER | SS_CENTERIMAGE, 0, 7, 27, 200, 14, STATUS}});
+const LayerDialogTemplate* progressDialog = RegisterProgressDialog(PROGRESS_DIALOG);
 
 // What the worker saw and what the window read back at the end.
 struct ReportRun {

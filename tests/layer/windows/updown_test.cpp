@@ -1,0 +1,168 @@
+// The up-down control as the part size dialog (0 .. 1023 wrapping, 0 .. 2 not) and the
+// configuration dialog (1 .. 2048, not wrapping) use it: ranges, stepping by key and by click, the
+// buddy's text, and UDM_GETPOS's error flag.
+#include "window_test_support.h"
+
+namespace {
+
+const bool automationOn = (LayerEnableAutomation(), true);
+
+const int CONFIG_DIALOG = 9101;
+const int PART_SIZE_DIALOG = 9102;
+const LayerDialogTemplate* configDialog = RegisterConfigDialog(CONFIG_DIALOG, "Konfiguration");
+const LayerDialogTemplate* partSizeDialog = RegisterPartSizeDialog(PART_SIZE_DIALOG, "Teilgröße");
+
+// Sets the ranges as the two programs do.
+INT_PTR CALLBACK RangesProc(HWND window, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        if (GetDlgItem(window, 1007) != nullptr) {
+            for (int spinner : {1004, 1005, 1006})
+                SendDlgItemMessageA(window, spinner, UDM_SETRANGE, 0, 1023);
+            SendDlgItemMessageA(window, 1007, UDM_SETRANGE, 0, 2);
+        } else {
+            SendDlgItemMessageA(window, 1002, UDM_SETRANGE, 0, 0x10800);
+        }
+        return TRUE;
+    }
+    if (message == WM_TEST_END) {
+        EndDialog(window, (INT_PTR)wParam);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+struct StepCase {
+    int spinner;
+    int field;
+    int start;
+    bool up;
+    int expected;
+};
+
+const StepCase partSizeSteps[] = {
+    {1004, 1000, 1023, true, 0},    {1004, 1000, 0, false, 1023}, {1004, 1000, 5, true, 6},
+    {1005, 1001, 1023, true, 0},    {1006, 1002, 0, false, 1023}, {1007, 1003, 2, true, 2},
+    {1007, 1003, 0, false, 0},      {1007, 1003, 1, true, 2},     {1007, 1003, 1, false, 0},
+};
+
+const StepCase configSteps[] = {
+    {1002, 1001, 2048, true, 2048}, {1002, 1001, 1, false, 1}, {1002, 1001, 16, true, 17},
+    {1002, 1001, 2047, true, 2048}, {1002, 1001, 2, false, 1},
+};
+
+// Each case twice: once by the arrow key in the focused field, once by a click on the arrow.
+void CheckSteps(HWND dialog, const StepCase* cases, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const StepCase& c = cases[i];
+        HWND spinner = GetDlgItem(dialog, c.spinner);
+        HWND field = GetDlgItem(dialog, c.field);
+        for (bool byKey : {true, false}) {
+            SendMessageA(spinner, UDM_SETPOS, 0, MAKELPARAM(c.start, 0));
+            if (byKey)
+                LayerPressKey(field, c.up ? LAYER_KEY_UP : LAYER_KEY_DOWN);
+            else
+                LayerClickSpin(spinner, c.up);
+            std::string how = std::string(byKey ? "key" : "click") + " on " +
+                              std::to_string(c.spinner) + " from " + std::to_string(c.start) +
+                              (c.up ? " up" : " down");
+            EXPECT_EQ(SendMessageA(spinner, UDM_GETPOS, 0, 0), c.expected) << how;
+            EXPECT_EQ(LayerWindowText(field), std::to_string(c.expected)) << how;
+        }
+    }
+}
+
+TEST(UpDown, StepsWrapAndStopAsThePartSizeDialogNeeds)
+{
+    std::vector<std::string> initialTexts;
+    std::vector<LRESULT> initialPositions;
+    LRESULT byteRange = 0;
+    LRESULT gigaRange = 0;
+    RunDialogWithUser(PART_SIZE_DIALOG, RangesProc, 0, "Teilgröße", [&](HWND dialog) {
+        for (int spinner : {1004, 1005, 1006, 1007}) {
+            HWND control = GetDlgItem(dialog, spinner);
+            initialTexts.push_back(LayerWindowText((HWND)SendMessageA(control, UDM_GETBUDDY, 0, 0)));
+            initialPositions.push_back(SendMessageA(control, UDM_GETPOS, 0, 0));
+        }
+        byteRange = SendDlgItemMessageA(dialog, 1004, UDM_GETRANGE, 0, 0);
+        gigaRange = SendDlgItemMessageA(dialog, 1007, UDM_GETRANGE, 0, 0);
+        CheckSteps(dialog, partSizeSteps, sizeof partSizeSteps / sizeof partSizeSteps[0]);
+    });
+    EXPECT_EQ(initialTexts, (std::vector<std::string>{"0", "0", "0", "0"}))
+        << "each spinner shows its position in the field made before it";
+    EXPECT_EQ(initialPositions, (std::vector<LRESULT>{0, 0, 0, 0})) << "position 0, no error";
+    EXPECT_EQ(byteRange, 1023) << "upper bound in the low word, lower in the high word";
+    EXPECT_EQ(gigaRange, 2);
+}
+
+TEST(UpDown, StepsStopAtOneAndAt2048AsTheConfigurationDialogNeeds)
+{
+    LRESULT range = 0;
+    RunDialogWithUser(CONFIG_DIALOG, RangesProc, 0, "Konfiguration", [&](HWND dialog) {
+        range = SendDlgItemMessageA(dialog, 1002, UDM_GETRANGE, 0, 0);
+        CheckSteps(dialog, configSteps, sizeof configSteps / sizeof configSteps[0]);
+    });
+    EXPECT_EQ(range, 0x10800);
+}
+
+struct BuddyTextCase {
+    const char* text;
+    bool error;
+    int position;  // the answer's low word
+};
+
+TEST(UpDown, GetPosReadsTheBuddyAndFlagsTextsThatAreNoNumberInRange)
+{
+    // The spinner stands at 16 when each text is put into the field.
+    const BuddyTextCase cases[] = {
+        {"17", false, 17}, {"1", false, 1},     {"2048", false, 2048}, {"0", true, 16},
+        {"2049", true, 16}, {"-1", true, 16},   {"", true, 16},        {"abc", true, 16},
+        {"12a", true, 16}, {" 12", true, 16},   {"1.024", true, 16},   {"99999999999", true, 16},
+    };
+    RunDialogWithUser(CONFIG_DIALOG, RangesProc, 0, "Konfiguration", [&](HWND dialog) {
+        for (const BuddyTextCase& c : cases) {
+            SendDlgItemMessageA(dialog, 1002, UDM_SETPOS, 0, 16);
+            SetDlgItemTextA(dialog, 1001, c.text);
+            LRESULT answer = SendDlgItemMessageA(dialog, 1002, UDM_GETPOS, 0, 0);
+            EXPECT_EQ(HIWORD(answer) != 0, c.error) << "\"" << c.text << "\"";
+            EXPECT_EQ(LOWORD(answer), c.position) << "\"" << c.text << "\"";
+        }
+    });
+}
+
+TEST(UpDown, SetPosClampsAnswersThePreviousPositionAndWritesTheBuddy)
+{
+    std::vector<LRESULT> answers;
+    std::vector<std::string> texts;
+    RunDialogWithUser(CONFIG_DIALOG, RangesProc, 0, "Konfiguration", [&](HWND dialog) {
+        for (int wanted : {16, 5000, 0, 2048}) {
+            answers.push_back(SendDlgItemMessageA(dialog, 1002, UDM_SETPOS, 0, wanted));
+            texts.push_back(LayerWindowText(GetDlgItem(dialog, 1001)));
+        }
+        // The field is read-only: typing changes nothing.
+        LayerPressKey(GetDlgItem(dialog, 1001), LAYER_KEY_CHAR, '7');
+        texts.push_back(LayerWindowText(GetDlgItem(dialog, 1001)));
+    });
+    EXPECT_EQ(answers, (std::vector<LRESULT>{0, 16, 2048, 1}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"16", "2048", "1", "2048", "2048"}));
+}
+
+TEST(UpDown, WithoutBuddyIntTheAnswerCarriesTheErrorFlag)
+{
+    HWND dialog = CreateWindowExA(0, WC_DIALOG, "plain", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND field = CreateWindowExA(0, "EDIT", "", FIELD, 0, 0, 40, 14, dialog, (HWND)1, nullptr, nullptr);
+    HWND plain = CreateWindowExA(0, UPDOWN_CLASSA, "", CHILD | UDS_AUTOBUDDY, 0, 0, 10, 14, dialog,
+                                 (HWND)2, nullptr, nullptr);
+    EXPECT_EQ((HWND)SendMessageA(plain, UDM_GETBUDDY, 0, 0), field);
+    SendMessageA(plain, UDM_SETRANGE, 0, MAKELPARAM(10, 0));
+    EXPECT_EQ(SendMessageA(plain, UDM_SETPOS, 0, 7), 0);
+    LRESULT answer = SendMessageA(plain, UDM_GETPOS, 0, 0);
+    EXPECT_EQ(LOWORD(answer), 7);
+    EXPECT_NE(HIWORD(answer), 0);
+    EXPECT_EQ(LayerWindowText(field), "") << "without UDS_SETBUDDYINT the field is left alone";
+    DestroyWindow(dialog);
+}
+
+}  // namespace
