@@ -1,4 +1,8 @@
-// The registry, kept in one SQLite database file per user.
+// The registry, kept in one SQLite database file per user: $PARCELLA_REGISTRY when set, else
+// $XDG_DATA_HOME/parcella/registry.db (~/.local/share/parcella/registry.db). A store without write
+// permission (file or folder, judged by the permission bits, so also for root) or with
+// PARCELLA_REGISTRY_READONLY=1 in the environment refuses every write and every open for writing
+// with ERROR_ACCESS_DENIED, as HKEY_LOCAL_MACHINE does for a user who is not an administrator.
 #pragma once
 
 #include "types.h"

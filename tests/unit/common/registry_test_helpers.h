@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,9 +17,10 @@
 // use its real registry there, cleaning their keys before and after.
 inline void UsePrivateStore(const std::string& storePath)
 {
-    std::string assignment = "PARCELLA_REGISTRY=" + storePath;
-    // putenv keeps the text itself, so it must live on.
-    putenv(strdup(assignment.c_str()));
+    // putenv keeps the text itself (on Linux), so it lives in one buffer for good.
+    static char assignment[4096];
+    snprintf(assignment, sizeof(assignment), "PARCELLA_REGISTRY=%s", storePath.c_str());
+    putenv(assignment);
 }
 
 inline bool KeyExists(HKEY root, const std::string& path)
