@@ -17,9 +17,11 @@ TEST(ConfigDialog, RunsUnderWineEndToEnd)
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "config_dialog.h"
 #include "layer/automation.h"
+#include "layer/presenter_link.h"
 #include "settings_store.h"
 #include "shell_integration.h"
 #include "steward_resource.h"
@@ -32,6 +34,10 @@ const char* const DIALOG_CAPTION = "Parcella Konfiguration";
 const char* const CONFIRM_TEXT =
     "Sind Sie sicher, dass Sie alle Einträge aus der Windows-Registrierung entfernen möchten?";
 const char* const SPLIT_COMMAND_KEY = "*\\shell\\Datei_splitten\\command";
+
+// Input that opens a modal box is handed over as the terminal hands it (LayerInputKey,
+// LayerInputClick): the automation's own calls wait until the input has been handled, and handling
+// includes the whole box.
 
 struct StoredValue {
     bool present;
@@ -197,9 +203,11 @@ protected:
     // After a failed expectation: answer every box and cancel the dialog so the thread can end.
     void CloseWhatIsLeft()
     {
+        // Handed over without waiting: a key that opens a box must not hold this thread.
         for (int i = 0; i < 100 && !done; ++i) {
-            for (HWND window : LayerTopLevelWindows())
-                LayerPressKey(window, LayerMessageBoxType(window) != 0 ? LAYER_KEY_ENTER : LAYER_KEY_ESCAPE);
+            std::vector<HWND> windows = LayerTopLevelWindows();
+            if (!windows.empty())
+                LayerInputKey(LayerMessageBoxType(windows.front()) != 0 ? LAYER_KEY_ENTER : LAYER_KEY_ESCAPE, 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (thread.joinable())
@@ -210,7 +218,7 @@ protected:
     // Presses "Deinstallieren" and checks the confirmation box that follows.
     Box AskToUninstall(HWND dialog)
     {
-        LayerClick(GetDlgItem(dialog, IDC_UNINSTALL));
+        LayerInputClick(GetDlgItem(dialog, IDC_UNINSTALL));
         Box box = WaitForBox("Warnung");
         EXPECT_NE(nullptr, box.window) << "no confirmation";
         if (box.window != nullptr) {
@@ -326,7 +334,7 @@ TEST_F(ConfigDialogTest, TheSpinnerStopsAtItsEndsAndOkStoresTheValue)
             LayerPressKey(dialog, c.key);
         EXPECT_EQ(c.shown, ShownValue(dialog));
         EXPECT_EQ((long)c.start, StoredSetting()) << "nothing is stored before OK";
-        LayerPressKey(dialog, LAYER_KEY_ENTER);  // OK is the default button
+        LayerInputKey(LAYER_KEY_ENTER, 0);  // OK is the default button
         EXPECT_EQ(1, WaitForResult());
         EXPECT_EQ(c.stored, StoredSetting());
     }
@@ -343,7 +351,7 @@ TEST_F(ConfigDialogTest, TheSpinnerArrowsAndTheOkButton)
     LayerClickSpin(spin, true);
     LayerClickSpin(spin, true);
     EXPECT_EQ("3", ShownValue(dialog));
-    LayerClick(GetDlgItem(dialog, IDOK));
+    LayerInputClick(GetDlgItem(dialog, IDOK));
     EXPECT_EQ(1, WaitForResult());
     EXPECT_EQ(3, StoredSetting());
 }
@@ -355,13 +363,13 @@ TEST_F(ConfigDialogTest, AFailedSaveKeepsTheDialogOpenForAnotherTry)
     ASSERT_NE(nullptr, dialog);
     LayerPressKey(dialog, LAYER_KEY_UP);
     setenv("PARCELLA_REGISTRY_READONLY", "1", 1);
-    LayerPressKey(dialog, LAYER_KEY_ENTER);
+    LayerInputKey(LAYER_KEY_ENTER, 0);
     ExpectBoxAndClose("Fehler", MB_ICONERROR, "Beim Speichern der Konfiguration ist ein Fehler aufgetreten.");
     EXPECT_TRUE(StillOpen(dialog));
     EXPECT_EQ("17", ShownValue(dialog));
 
     unsetenv("PARCELLA_REGISTRY_READONLY");
-    LayerPressKey(dialog, LAYER_KEY_ENTER);
+    LayerInputKey(LAYER_KEY_ENTER, 0);
     EXPECT_EQ(1, WaitForResult());
     EXPECT_EQ(17, StoredSetting());
 }
@@ -463,8 +471,9 @@ TEST_F(ConfigDialogTest, AFailedRemovalOfTheSettingsLeavesTheIntegration)
     EXPECT_TRUE(StillOpen(dialog));
     EXPECT_EQ(ExpectedSplitCommand(), SplitCommand()) << "the integration must not be touched";
 
-    // OK stores the value again, which recreates the settings key.
-    LayerPressKey(dialog, LAYER_KEY_ENTER);
+    // OK stores the value again, which recreates the settings key. (Enter would press the focused
+    // "Deinstallieren" again.)
+    LayerInputClick(GetDlgItem(dialog, IDOK));
     EXPECT_EQ(1, WaitForResult());
     EXPECT_EQ(16, StoredSetting());
 }
