@@ -16,6 +16,7 @@
 
 #ifndef _WIN32
 #include "layer/automation.h"
+#include "layer/presenter_link.h"
 #endif
 
 namespace {
@@ -162,19 +163,21 @@ void PressArrow(HWND field, bool up)
     LayerPressKey(field, up ? LAYER_KEY_UP : LAYER_KEY_DOWN);
 }
 
-void PressEnter(HWND field)
+// Handed over as the terminal hands them, without waiting: handling input that opens a box lasts
+// as long as the box. Enter and Esc go to the active window, here the dialog with its focused field.
+void PressEnter(HWND)
 {
-    LayerPressKey(field, LAYER_KEY_ENTER);
+    LayerInputKey(LAYER_KEY_ENTER, 0);
 }
 
-void PressEscape(HWND field)
+void PressEscape(HWND)
 {
-    LayerPressKey(field, LAYER_KEY_ESCAPE);
+    LayerInputKey(LAYER_KEY_ESCAPE, 0);
 }
 
 void Click(HWND button)
 {
-    LayerClick(button);
+    LayerInputClick(button);
 }
 
 void CloseBox(HWND box)
