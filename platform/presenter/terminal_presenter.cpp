@@ -1,16 +1,236 @@
-// The terminal presenter. Until it draws, the layer behaves as without a terminal.
-#include "layer/presenter_link.h"
+// The terminal presenter: when standard input and output are a terminal, one thread of its own owns
+// curses, reads the person's keys and redraws the windows when they change. A second thread only
+// watches the window system and wakes the first at most about 30 times a second, so that a flood of
+// progress reports costs one redraw per frame and no more.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "terminal_presenter.h"
+
+namespace {
+
+const int FRAME_MS = 33;
+const int WATCH_TIMEOUT_MS = 100;  // how soon the watcher notices that it should stop
+const int ESCAPE_DELAY_MS = 25;
+
+enum StartState { STARTING, RUNNING, FAILED };
+
+std::mutex stateLock;
+std::condition_variable stateChanged;
+StartState startState = STARTING;
+
+std::atomic<bool> active{false};
+std::atomic<bool> stopping{false};
+std::thread drawingThread;
+std::thread watchThread;
+int wakeRead = -1;
+int wakeWrite = -1;
+bool exitHookSet = false;
+
+void Wake(void)
+{
+    char byte = 1;
+    ssize_t ignored = write(wakeWrite, &byte, 1);
+    (void)ignored;
+}
+
+void DrainWake(void)
+{
+    char bytes[64];
+    while (read(wakeRead, bytes, sizeof bytes) > 0) {
+    }
+}
+
+void TellScreenSize(void)
+{
+    LayerSetScreenSize(COLS * CELL_DIALOG_UNITS_X, LINES * CELL_DIALOG_UNITS_Y);
+}
+
+void ReportStart(StartState state)
+{
+    std::lock_guard<std::mutex> held(stateLock);
+    startState = state;
+    stateChanged.notify_all();
+}
+
+// Waits for changes of the windows and wakes the drawing thread, once per frame at most.
+void WatchViews(void)
+{
+    uint64_t seen = LayerViewGeneration();
+    while (!stopping.load()) {
+        if (!LayerWaitForViewChange(seen, WATCH_TIMEOUT_MS))
+            continue;
+        seen = LayerViewGeneration();
+        Wake();
+        std::this_thread::sleep_for(std::chrono::milliseconds(FRAME_MS));
+    }
+}
+
+SCREEN* OpenCurses(void)
+{
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr)
+        return nullptr;
+    raw();  // Ctrl+C arrives as a key: the close request
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(ESCAPE_DELAY_MS);
+    curs_set(0);
+    return screen;
+}
+
+void Draw(std::vector<PresenterHit>* hits)
+{
+    std::vector<LayerWindowView> views = LayerSnapshotViews();
+    *hits = DrawViews(views);
+    refresh();
+    if (!views.empty())
+        SetTerminalTitle(views.back().text);
+}
+
+void RunPresenter(void)
+{
+    // The person's resizes interrupt this thread only (see PresenterStart).
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    pthread_sigmask(SIG_UNBLOCK, &resize, nullptr);
+
+    SCREEN* screen = OpenCurses();
+    if (screen == nullptr) {
+        ReportStart(FAILED);
+        return;
+    }
+    mmask_t mouse = mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+    mouseinterval(0);
+    ArmCrashRestore(mouse != 0);
+    TellScreenSize();
+    ForgetTerminalTitle();
+    std::vector<PresenterHit> hits;
+    Draw(&hits);
+    ReportStart(RUNNING);
+
+    struct pollfd watched[2];
+    watched[0] = {STDIN_FILENO, POLLIN, 0};
+    watched[1] = {wakeRead, POLLIN, 0};
+    while (!stopping.load()) {
+        int ready = poll(watched, 2, -1);
+        bool redraw = false;
+        if (ready > 0 && (watched[1].revents & POLLIN) != 0) {
+            DrainWake();
+            redraw = true;
+        }
+        if (stopping.load())
+            break;
+        if (ready > 0 && (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            watched[0].fd = -1;  // the terminal is gone; keep drawing nothing more from it
+        // Keys, and after an interrupted wait a resize that curses has noted.
+        bool resized = false;
+        ReadTerminalInput(hits, &resized);
+        if (resized) {
+            TellScreenSize();
+            redraw = true;
+        }
+        if (redraw)
+            Draw(&hits);
+    }
+
+    DisarmCrashRestore();
+    endwin();
+    delscreen(screen);
+}
+
+void StopAtExit(void)
+{
+    PresenterStop();
+}
+
+}  // namespace
 
 bool PresenterStart(void)
 {
-    return false;
+    if (active.load())
+        return true;
+    const char* term = getenv("TERM");
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || term == nullptr || term[0] == '\0')
+        return false;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return false;
+    wakeRead = pipeEnds[0];
+    wakeWrite = pipeEnds[1];
+    fcntl(wakeRead, F_SETFL, O_NONBLOCK);
+    fcntl(wakeWrite, F_SETFL, O_NONBLOCK);
+    fcntl(wakeRead, F_SETFD, FD_CLOEXEC);
+    fcntl(wakeWrite, F_SETFD, FD_CLOEXEC);
+
+    // Texts go out in the terminal's own encoding.
+    setlocale(LC_ALL, "");
+    SaveTerminalState();
+    InstallCrashRestore();
+
+    // Every thread made from here on, the program's too, leaves resizes to the presenter's thread,
+    // whose wait for input they then interrupt.
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    pthread_sigmask(SIG_BLOCK, &resize, nullptr);
+
+    stopping.store(false);
+    startState = STARTING;
+    drawingThread = std::thread(RunPresenter);
+    {
+        std::unique_lock<std::mutex> held(stateLock);
+        stateChanged.wait(held, [] { return startState != STARTING; });
+    }
+    if (startState == FAILED) {
+        drawingThread.join();
+        DisarmCrashRestore();
+        close(wakeRead);
+        close(wakeWrite);
+        return false;
+    }
+    watchThread = std::thread(WatchViews);
+    active.store(true);
+    if (!exitHookSet) {
+        exitHookSet = true;
+        atexit(StopAtExit);
+    }
+    return true;
 }
 
 void PresenterStop(void)
 {
+    if (!active.exchange(false))
+        return;
+    stopping.store(true);
+    Wake();
+    if (watchThread.joinable())
+        watchThread.join();
+    if (drawingThread.joinable())
+        drawingThread.join();
+    close(wakeRead);
+    close(wakeWrite);
+    wakeRead = wakeWrite = -1;
 }
 
 bool PresenterActive(void)
 {
-    return false;
+    return active.load();
 }

@@ -1,0 +1,114 @@
+// The person's keys and clicks: read from curses on the presenter's thread, turned into the window
+// system's keys and handed to the thread that owns the active window.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include "terminal_presenter.h"
+
+namespace {
+
+const wint_t CONTROL_C = 3;  // arrives as a key, since the terminal is in raw mode
+const wint_t ESCAPE = 27;
+
+void Click(const std::vector<PresenterHit>& hits, int row, int column)
+{
+    for (const PresenterHit& hit : hits) {
+        if (row < hit.top || row >= hit.bottom || column < hit.left || column >= hit.right)
+            continue;
+        if (hit.part == HIT_BUTTON)
+            LayerInputClick(hit.control);
+        else
+            LayerInputClickSpin(hit.control, hit.part == HIT_SPIN_UP);
+        return;
+    }
+}
+
+void FunctionKey(wint_t key, const std::vector<PresenterHit>& hits, bool* resized)
+{
+    switch (key) {
+    case KEY_BTAB:
+        LayerInputKey(LAYER_KEY_SHIFT_TAB, 0);
+        break;
+    case KEY_UP:
+        LayerInputKey(LAYER_KEY_UP, 0);
+        break;
+    case KEY_DOWN:
+        LayerInputKey(LAYER_KEY_DOWN, 0);
+        break;
+    case KEY_LEFT:
+        LayerInputKey(LAYER_KEY_LEFT, 0);
+        break;
+    case KEY_RIGHT:
+        LayerInputKey(LAYER_KEY_RIGHT, 0);
+        break;
+    case KEY_ENTER:
+        LayerInputKey(LAYER_KEY_ENTER, 0);
+        break;
+    case KEY_RESIZE:
+        *resized = true;
+        break;
+    case KEY_MOUSE: {
+        MEVENT event;
+        if (getmouse(&event) == OK && (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0)
+            Click(hits, event.y, event.x);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// A typed character, as the programs' code page has it; characters outside it are dropped.
+void Character(wint_t c)
+{
+    if (c >= 0x20 && c < 0x7F) {
+        LayerInputKey(LAYER_KEY_CHAR, (char)c);
+        return;
+    }
+    if (c >= 0xA0 && c <= 0xFF) {
+        LayerInputKey(LAYER_KEY_CHAR, (char)(unsigned char)c);
+        return;
+    }
+    for (int byte = 0x80; byte < 0xA0; ++byte) {
+        std::wstring wide = WideFromWindows1252(std::string(1, (char)byte));
+        if ((wint_t)wide[0] == c) {
+            LayerInputKey(LAYER_KEY_CHAR, (char)byte);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void ReadTerminalInput(const std::vector<PresenterHit>& hits, bool* resized)
+{
+    wint_t c;
+    int kind;
+    while ((kind = get_wch(&c)) != ERR) {
+        if (kind == KEY_CODE_YES) {
+            FunctionKey(c, hits, resized);
+            continue;
+        }
+        switch (c) {
+        case L'\t':
+            LayerInputKey(LAYER_KEY_TAB, 0);
+            break;
+        case L'\r':
+        case L'\n':
+            LayerInputKey(LAYER_KEY_ENTER, 0);
+            break;
+        case L' ':
+            LayerInputKey(LAYER_KEY_SPACE, 0);
+            break;
+        case ESCAPE:
+            LayerInputKey(LAYER_KEY_ESCAPE, 0);
+            break;
+        case CONTROL_C:
+            LayerInputKey(LAYER_KEY_CLOSE, 0);
+            break;
+        default:
+            Character(c);
+            break;
+        }
+    }
+}
