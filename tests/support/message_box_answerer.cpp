@@ -11,17 +11,40 @@ namespace {
 const char* const CAPTIONS[] = {"Fehler", "Warnung", "Information", "Zusammenfassung"};
 
 #ifdef _WIN32
-// Windows: a message box is a dialog of class #32770 with its text in control 0xFFFF.
-HWND FindBox(std::string* caption)
+// Windows: a message box is a dialog of class #32770 with its text in control 0xFFFF. Only this
+// process's boxes count: other programs under the same Wine server may show boxes too.
+struct BoxSearch {
+    std::string caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchBox(HWND window, LPARAM parameter)
 {
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(parameter);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof(className));
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window) || std::string(className) != "#32770")
+        return TRUE;
+    char text[256] = "";
+    GetWindowTextA(window, text, sizeof(text));
     for (const char* candidate : CAPTIONS) {
-        HWND box = FindWindowA("#32770", candidate);
-        if (box != NULL && IsWindowVisible(box)) {
-            *caption = candidate;
-            return box;
+        if (std::string(text) == candidate) {
+            search->caption = candidate;
+            search->found = window;
+            return FALSE;
         }
     }
-    return NULL;
+    return TRUE;
+}
+
+HWND FindBox(std::string* caption)
+{
+    BoxSearch search = {"", NULL};
+    EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&search));
+    *caption = search.caption;
+    return search.found;
 }
 
 std::string BoxText(HWND box)

@@ -204,6 +204,10 @@ TEST_F(SplitWorkerTest, DiskFullLeavesTheFailingPartShort)
     std::filesystem::create_directory(small);
     if (std::system(("mount -t tmpfs -o size=64k parcella-test " + small + " 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { (void)std::system(("umount " + path).c_str()); }
+    } unmount{small};
 
     // The source lies outside; its parts go to the small file system, which fills during a part.
     Prepare(200000, 10017, 4096, JoinPath(small, "source.bin"));
@@ -220,8 +224,6 @@ TEST_F(SplitWorkerTest, DiskFullLeavesTheFailingPartShort)
     EXPECT_LT(shortPart.size(), expected.size());
     EXPECT_EQ(std::vector<uint8_t>(expected.begin(), expected.begin() + shortPart.size()), shortPart);
     EXPECT_FALSE(FileExists(PartName(failed + 1)));
-
-    std::system(("umount " + small).c_str());
 #endif
 }
 
