@@ -86,7 +86,7 @@ void RunModalLoop(HWND handle)
             DeliverMessage(message.hwnd, message.message, message.wParam, message.lParam);
             held.lock();
         } else {
-            queue->wake.wait(held);
+            WaitForWakeLocked(held, queue);
         }
     }
 }
@@ -189,7 +189,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
     // The loop notices after the current message; the dialog disappears from view at once.
     window->dialogResult = result;
     window->ended = 1;
-    window->queue->wake.notify_one();
+    WakeLocked(window->queue);
     NoteViewChange();
     return TRUE;
 }

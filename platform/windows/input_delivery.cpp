@@ -20,7 +20,7 @@ void DeliverInput(InputEvent event, bool wait)
     ThreadQueue* queue = target->queue;
     if (!wait) {
         queue->input.push_back(event);
-        queue->wake.notify_one();
+        WakeLocked(queue);
         return;
     }
     ThreadQueue* own = OwnQueueLocked();
@@ -32,7 +32,7 @@ void DeliverInput(InputEvent event, bool wait)
     Completion completion = {false, own};
     event.completion = &completion;
     queue->input.push_back(event);
-    queue->wake.notify_one();
+    WakeLocked(queue);
     WaitAnsweringSent(held, own, &completion.done);
 }
 

@@ -67,7 +67,7 @@ bool Post(ThreadQueue* queue, HWND window, UINT message, WPARAM wParam, LPARAM l
     posted.wParam = wParam;
     posted.lParam = lParam;
     queue->posted.push_back(posted);
-    queue->wake.notify_one();
+    WakeLocked(queue);
     return true;
 }
 
@@ -125,7 +125,7 @@ BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
     std::unique_lock<std::mutex> held(TheWindowSystem().lock);
     ThreadQueue* queue = OwnQueueLocked();
     while (!NextPostedMessage(held, queue, message, window, filterMin, filterMax, true))
-        queue->wake.wait(held);
+        WaitForWakeLocked(held, queue);
     return message->message == WM_QUIT ? FALSE : TRUE;
 }
 

@@ -9,7 +9,7 @@ void CompleteLocked(Completion* completion)
         return;
     completion->done = true;
     if (completion->waiter != nullptr)
-        completion->waiter->wake.notify_one();
+        WakeLocked(completion->waiter);
 }
 
 void AnswerOneSentMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
@@ -33,7 +33,7 @@ void WaitAnsweringSent(std::unique_lock<std::mutex>& held, ThreadQueue* queue, c
         if (!queue->sent.empty())
             AnswerOneSentMessage(held, queue);
         else
-            queue->wake.wait(held);
+            WaitForWakeLocked(held, queue);
     }
 }
 
@@ -53,7 +53,7 @@ LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 
     SentMessage sent = {handle, message, wParam, lParam, 0, {false, own}};
     window->queue->sent.push_back(&sent);
-    window->queue->wake.notify_one();
+    WakeLocked(window->queue);
     WaitAnsweringSent(held, own, &sent.completion.done);
     return sent.result;
 }

@@ -3,6 +3,7 @@
 // lock of the window system; routines named ...Locked expect it to be held.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -54,7 +55,8 @@ struct InputEvent {
 
 struct ThreadQueue {
     DWORD threadId;
-    std::condition_variable wake;  // waited on by this thread only
+    std::condition_variable wake;      // waited on by this thread only
+    std::atomic<uint32_t> signals{0};  // counts every wake-up, so a short spin can see one coming
     std::deque<SentMessage*> sent;
     std::deque<InputEvent> input;
     std::deque<MSG> posted;
@@ -133,6 +135,10 @@ bool HandleTextMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
 void AttachBuddyLocked(Window* updown, HWND buddy);
 void StepUpDownLocked(Window* updown, bool up);
 
+// Tells the queue's thread that something is there for it.
+void WakeLocked(ThreadQueue* queue);
+// Waits until the queue's thread is woken (or spuriously); callers look again at what they wait for.
+void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
 // Answers the first message that another thread sent to this one; the lock is let go meanwhile.
 void AnswerOneSentMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
 // Waits until done, answering the messages sent to this thread meanwhile.

@@ -233,6 +233,7 @@ struct Peer {
     HWND self;
     HWND other;
     std::atomic<int>* ready;
+    std::atomic<int>* finished;
     LRESULT crossAnswer;
     LRESULT nestedAnswer;
 };
@@ -252,7 +253,8 @@ INT_PTR CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         peer->crossAnswer = SendMessageA(peer->other, WM_ASK, 0, 0);
         peer->nestedAnswer = SendMessageA(peer->other, WM_ASK_BACK, 0, 0);
-        EndDialog(window, 1);
+        // Stays open: the other one may still be asking.
+        peer->finished->fetch_add(1);
         return TRUE;
     case WM_ASK:
         return (INT_PTR)GetCurrentThreadId();
@@ -270,8 +272,9 @@ TEST(MessageCore, TwoThreadsSendingToEachOtherDoNotDeadlock)
 {
     Watchdog watchdog(30);
     std::atomic<int> ready{0};
-    Peer first = {nullptr, nullptr, &ready, 0, 0};
-    Peer second = {nullptr, nullptr, &ready, 0, 0};
+    std::atomic<int> finished{0};
+    Peer first = {nullptr, nullptr, &ready, &finished, 0, 0};
+    Peer second = {nullptr, nullptr, &ready, &finished, 0, 0};
     DWORD firstThread = 0;
     DWORD secondThread = 0;
     INT_PTR firstResult = 0;
@@ -292,6 +295,10 @@ TEST(MessageCore, TwoThreadsSendingToEachOtherDoNotDeadlock)
 
     PostMessageA(firstWindow, WM_GO, 0, 0);
     PostMessageA(secondWindow, WM_GO, 0, 0);
+    while (finished.load() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PostMessageA(firstWindow, WM_TEST_END, 1, 0);
+    PostMessageA(secondWindow, WM_TEST_END, 1, 0);
     one.join();
     two.join();
 
