@@ -27,13 +27,15 @@ fail() {
 
 T() { tmux -L "$socket" "$@"; }
 
-# start NAME PROGRAM ARGUMENT...: runs the program in a 120 x 40 terminal of its own; its exit status
-# goes to NAME.status when it ends, and the terminal stays for reading.
+# start NAME PROGRAM ARGUMENT...: runs the program in a 120 x 40 terminal of its own, in the folder
+# $start_folder (the work folder unless set); its exit status goes to NAME.status when it ends, and
+# the terminal stays for reading.
 start() {
     local name=$1
     shift
     printf '%q ' "$@" >"$work/$name.command"
     cat >"$work/$name.sh" <<EOF
+cd $(printf '%q' "${start_folder:-$work}")
 $(cat "$work/$name.command")
 echo \$? >"$work/$name.status"
 exec sleep 600
