@@ -59,7 +59,7 @@ bool NextPostedMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue, M
     }
 }
 
-bool Post(ThreadQueue* queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+void Post(ThreadQueue* queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG posted = {};
     posted.hwnd = window;
@@ -68,7 +68,6 @@ bool Post(ThreadQueue* queue, HWND window, UINT message, WPARAM wParam, LPARAM l
     posted.lParam = lParam;
     queue->posted.push_back(posted);
     WakeLocked(queue);
-    return true;
 }
 
 LayerKeyCode KeyOfVirtualKey(WPARAM virtualKey, bool* known)
@@ -92,14 +91,17 @@ LayerKeyCode KeyOfVirtualKey(WPARAM virtualKey, bool* known)
 BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-    if (handle == nullptr)
-        return Post(OwnQueueLocked(), nullptr, message, wParam, lParam) ? TRUE : FALSE;
+    if (handle == nullptr) {
+        Post(OwnQueueLocked(), nullptr, message, wParam, lParam);
+        return TRUE;
+    }
     Window* window = FindWindowLocked(handle);
     if (window == nullptr) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return Post(window->queue, handle, message, wParam, lParam) ? TRUE : FALSE;
+    Post(window->queue, handle, message, wParam, lParam);
+    return TRUE;
 }
 
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
@@ -111,7 +113,8 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return Post(queue->second, nullptr, message, wParam, lParam) ? TRUE : FALSE;
+    Post(queue->second, nullptr, message, wParam, lParam);
+    return TRUE;
 }
 
 void PostQuitMessage(int exitCode)

@@ -3,8 +3,6 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "window_system.h"
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,

@@ -48,8 +48,8 @@ struct InputEvent {
     InputKind kind;
     LayerKeyCode key;
     char ch;
-    bool up;             // INPUT_CLICK_SPIN: the upper arrow
-    HWND target;         // the window for a key, the control for a click
+    bool up;                 // INPUT_CLICK_SPIN: the upper arrow
+    HWND target;             // the window for a key, the control for a click
     Completion* completion;  // null when nobody waits
 };
 
