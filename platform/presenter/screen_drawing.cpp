@@ -189,8 +189,7 @@ void DrawStatic(const LayerControlView& control, int y, const CellRect& cells,
         text = WithoutAccessMarks(text);
     int width = cells.right - cells.left;
     // Texts wrap at blanks where the control has the rows for it. Cells are coarser than the
-    // dialog's font, so a text that does not fit stays on its line and runs on past the control
-    // rather than lose letters.
+    // dialog's font: a text that does not fit stays on its line and runs on past the control.
     std::vector<std::wstring> lines = SplitLines(text);
     if (type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT) {
         std::vector<std::wstring> wrapped;
@@ -389,14 +388,15 @@ void DrawWindow(const LayerWindowView& view, std::vector<PresenterHit>* hits)
             caption.resize((size_t)room);
         PutText(screen, outer.top, outer.left + 1, caption, look);
     }
-    // Group boxes first: they frame the controls that lie in them. Static texts last: a text that
-    // runs on past its control stays readable.
-    for (int layer = 0; layer < 3; ++layer) {
-        for (const LayerControlView& control : view.controls) {
-            int own = IsGroupBox(control) ? 0 : control.className == "STATIC" ? 2 : 1;
-            if (own == layer)
-                DrawControl(control, view.x, view.y, client, attributes, hits);
-        }
+    // Group boxes first: they frame the controls that lie in them. The rest in creation order, so a
+    // text that runs on past its control gives way to the controls made after it.
+    for (const LayerControlView& control : view.controls) {
+        if (IsGroupBox(control))
+            DrawControl(control, view.x, view.y, client, attributes, hits);
+    }
+    for (const LayerControlView& control : view.controls) {
+        if (!IsGroupBox(control))
+            DrawControl(control, view.x, view.y, client, attributes, hits);
     }
 }
 

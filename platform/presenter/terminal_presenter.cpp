@@ -39,6 +39,8 @@ std::thread drawingThread;
 std::thread watchThread;
 int wakeRead = -1;
 int wakeWrite = -1;
+// The state of the windows that the first drawing showed; the watcher looks for changes after it.
+uint64_t firstDrawn = 0;
 bool exitHookSet = false;
 
 void Wake(void)
@@ -70,7 +72,7 @@ void ReportStart(StartState state)
 // Waits for changes of the windows and wakes the drawing thread, once per frame at most.
 void WatchViews(void)
 {
-    uint64_t seen = LayerViewGeneration();
+    uint64_t seen = firstDrawn;
     while (!stopping.load()) {
         if (!LayerWaitForViewChange(seen, WATCH_TIMEOUT_MS))
             continue;
@@ -123,6 +125,7 @@ void RunPresenter(void)
     TellScreenSize();
     ForgetTerminalTitle();
     std::vector<PresenterHit> hits;
+    firstDrawn = LayerViewGeneration();
     Draw(&hits);
     ReportStart(RUNNING);
 
@@ -188,22 +191,27 @@ bool PresenterStart(void)
     // Every thread made from here on, the program's too, leaves resizes to the presenter's thread,
     // whose wait for input they then interrupt.
     sigset_t resize;
+    sigset_t before;
     sigemptyset(&resize);
     sigaddset(&resize, SIGWINCH);
-    pthread_sigmask(SIG_BLOCK, &resize, nullptr);
+    pthread_sigmask(SIG_BLOCK, &resize, &before);
 
     stopping.store(false);
     startState = STARTING;
     drawingThread = std::thread(RunPresenter);
+    StartState outcome;
     {
         std::unique_lock<std::mutex> held(stateLock);
         stateChanged.wait(held, [] { return startState != STARTING; });
+        outcome = startState;
     }
-    if (startState == FAILED) {
+    if (outcome == FAILED) {
         drawingThread.join();
         DisarmCrashRestore();
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         close(wakeRead);
         close(wakeWrite);
+        wakeRead = wakeWrite = -1;
         return false;
     }
     watchThread = std::thread(WatchViews);
