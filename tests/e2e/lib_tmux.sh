@@ -96,18 +96,19 @@ read_box() {
     fail "$1: no box \"$2\""
 }
 
-# expect_box NAME CAPTION TEXT: the box shows exactly this text; Enter closes it.
+# expect_box NAME CAPTION TEXT [SECONDS]: the box shows exactly this text; Enter closes it.
 expect_box() {
     local shown
-    shown=$(read_box "$1" "$2")
+    shown=$(read_box "$1" "$2" "${4:-10}")
     [ "$shown" = "$2"$'\n'"$3" ] || fail "$1: the box shows \"$shown\", expected \"$2\" / \"$3\""
     keys "$1" Enter
 }
 
-# expect_box_matching NAME CAPTION REGEX: as expect_box, the whole text matched against REGEX.
+# expect_box_matching NAME CAPTION REGEX [SECONDS]: as expect_box, the whole text matched against
+# REGEX.
 expect_box_matching() {
     local shown
-    shown=$(read_box "$1" "$2")
+    shown=$(read_box "$1" "$2" "${4:-10}")
     [[ "$shown" =~ ^"$2"$'\n'$3$ ]] || fail "$1: the box shows \"$shown\", expected \"$2\" / /$3/"
     keys "$1" Enter
 }
