@@ -59,6 +59,12 @@ HWND BoxOwner(HWND box)
     return GetWindow(box, GW_OWNER);
 }
 
+UINT BoxType(HWND box)
+{
+    (void)box;
+    return 0;
+}
+
 // Sent, not posted: Wine's box loop notices a posted command only on its next wake-up.
 void PressOk(HWND box)
 {
@@ -100,6 +106,11 @@ HWND BoxOwner(HWND box)
     return NULL;
 }
 
+UINT BoxType(HWND box)
+{
+    return LayerMessageBoxType(box);
+}
+
 void PressOk(HWND box)
 {
     LayerPressKey(box, LAYER_KEY_ENTER);
@@ -120,7 +131,7 @@ void Answer(BoxAnswerer* answerer)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
-        ShownBox shown = {caption, BoxText(box), BoxOwner(box)};
+        ShownBox shown = {caption, BoxText(box), BoxOwner(box), BoxType(box)};
         {
             std::lock_guard<std::mutex> guard(answerer->lock);
             answerer->boxes.push_back(shown);

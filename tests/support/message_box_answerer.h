@@ -14,6 +14,7 @@ struct ShownBox {
     std::string caption;
     std::string text;
     HWND owner;  // the owner window where the platform tells it, else null
+    UINT type;   // the MB_* flags where the platform tells them, else 0
 };
 
 struct BoxAnswerer {
