@@ -406,7 +406,9 @@ int RunNamedVerb(const std::string& terminalKeyName, const std::string& path)
 {
     std::string keyPath;
     std::string keyName = FromTerminal(terminalKeyName);
-    if (!FindVerb(path, keyName, &keyPath) && !FindVerb(path, terminalKeyName, &keyPath))
+    // A verb is one key: a name with a backslash would reach into other keys.
+    if (terminalKeyName.empty() || terminalKeyName.find('\\') != std::string::npos ||
+        (!FindVerb(path, keyName, &keyPath) && !FindVerb(path, terminalKeyName, &keyPath)))
         return Fail("no verb \"" + terminalKeyName + "\" for " + path);
     return RunVerb(keyPath, path);
 }
@@ -470,8 +472,6 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && args[0].compare(0, 2, "--") != 0)
         return OpenFile(AbsolutePath(args[0]));
-    if (args.size() == 2 && args[0] == "--")
-        return OpenFile(AbsolutePath(args[1]));
     if (args.size() == 2 && args[0] == "--verbs")
         return ListVerbs(AbsolutePath(args[1]));
     if (args.size() == 2 && args[0] == "--icon")

@@ -150,6 +150,7 @@ expect_output "verbs without a type" "  Echo	Argumente zeigen" explorer --verbs 
 
 # --- What cannot be done: a clear message and exit code 1.
 expect_refusal "no such verb" 'no verb "Nope"' explorer --verb Nope "$DEMO"
+expect_refusal "a verb name reaching into another key" 'no verb' explorer --verb 'Echo\command' "$DEMO"
 expect_refusal "no file type" "no file type" explorer "$FILE"
 expect_refusal "no icon for a file without type" "no file type" explorer --icon "$FILE"
 reg add 'HKCR\.orphan' /ve /d 'MissingType' /f
