@@ -47,13 +47,6 @@ HWND FindBox(std::string* caption)
     return search.found;
 }
 
-std::string BoxText(HWND box)
-{
-    char text[1024] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
-    return text;
-}
-
 HWND BoxOwner(HWND box)
 {
     return GetWindow(box, GW_OWNER);
@@ -71,10 +64,6 @@ void PressOk(HWND box)
     SendMessageA(box, WM_COMMAND, IDOK, 0);
 }
 
-bool BoxGone(HWND box)
-{
-    return !IsWindow(box);
-}
 #else
 // The layer: message boxes are the windows with a message box type, found through automation.
 HWND FindBox(std::string* caption)
@@ -93,13 +82,6 @@ HWND FindBox(std::string* caption)
     return NULL;
 }
 
-std::string BoxText(HWND box)
-{
-    char text[1024] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
-    return text;
-}
-
 HWND BoxOwner(HWND box)
 {
     (void)box;
@@ -116,11 +98,20 @@ void PressOk(HWND box)
     LayerPressKey(box, LAYER_KEY_ENTER);
 }
 
+#endif
+
+// On both platforms the box shows its text in control 0xFFFF.
+std::string BoxText(HWND box)
+{
+    char text[1024] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+    return text;
+}
+
 bool BoxGone(HWND box)
 {
     return !IsWindow(box);
 }
-#endif
 
 void Answer(BoxAnswerer* answerer)
 {
