@@ -94,6 +94,30 @@ for name in limits.bin empty.bin "one part.bin" missing.bin many.bin; do
     [ -z "$(parts_of "$name")" ] || fail "a refused source left parts: $(parts_of "$name")"
 done
 
+# The longest source path whose part names fit the worker's 1024-byte name buffer has 1015
+# characters: it is split; one character more is refused before anything is written.
+long_source() {
+    python3 - "$work/long" "$1" <<'EOF'
+import os, random, sys
+path, length = sys.argv[1], int(sys.argv[2])
+while length - len(path) > 201:
+    path = os.path.join(path, "d" * 199)
+path = os.path.join(path, "f" * (length - len(path) - 1))
+os.makedirs(os.path.dirname(path), exist_ok=True)
+open(path, "wb").write(random.Random(length).randbytes(950))
+print(path)
+EOF
+}
+fitting=$(long_source 1015)
+split_with_cleaver longest "$fitting" 117
+python3 "$series" check "$fitting" 117 || fail "the series of the longest path differs"
+too_long=$(long_source 1016)
+start toolong "$bin/Cleaver" "$(quoted "$too_long")"
+expect_box toolong "Fehler" "Fehler beim Öffnen der Quelldatei aufgetreten."
+wait_end toolong
+[ -z "$(ls "$(dirname "$too_long")" | grep -F "$(basename "$too_long").pz" || true)" ] ||
+    fail "parts written for a path whose part names do not fit"
+
 # A part file that is read-only makes the worker fail there: the parts before it stay complete, it
 # keeps its old contents, and nothing after it is written.
 make_source "$work/broken.bin" 950 3
