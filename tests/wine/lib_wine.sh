@@ -11,6 +11,13 @@ run_wine=$wine_here/run-under-wine
 driver_exe=$build/tests/wine_driver.exe
 series=$root/tests/e2e/lib_series.py
 
+# The registry view of the programs under test: a 64-bit build sees the 64-bit view, which Wine's
+# reg reaches only with /reg:64 (its default is the 32-bit one).
+reg_view=/reg:32
+if [ "$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(4096); o=struct.unpack_from("<I",d,0x3c)[0]; print(hex(struct.unpack_from("<H",d,o+4)[0]))' "$build/bin/Steward.exe")" = 0x8664 ]; then
+    reg_view=/reg:64
+fi
+
 work=$(mktemp -d /tmp/parcella-wine-XXXXXX)
 xvfb_pid=
 program_pid=

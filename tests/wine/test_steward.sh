@@ -14,7 +14,7 @@ folder="$(windows_path "$work")\\"
 
 # Wine's reg, its output in UTF-8 without carriage returns (it writes the console's code page).
 wine_reg() {
-    "$run_wine" reg "$@" 2>/dev/null | iconv -f CP850 -t UTF-8 | tr -d '\r'
+    "$run_wine" reg "$@" "$reg_view" 2>/dev/null | iconv -f CP850 -t UTF-8 | tr -d '\r'
     return "${PIPESTATUS[0]}"
 }
 
