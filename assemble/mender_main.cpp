@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "assemble_job.h"
+#include "elapsed_time.h"
 #include "message_boxes.h"
 #include "part_file.h"
 #include "part_header_check.h"
@@ -54,15 +55,6 @@ static uint8_t ReadStartPart(const char* startPartPath, SeriesLayout* series)
         return 0;
     }
     return 1;
-}
-
-// Whole seconds since start; a clock set back during the run counts as no time at all.
-static uint32_t ElapsedSeconds(time_t startTime)
-{
-    double elapsed = difftime(time(nullptr), startTime);
-    if (elapsed < 0)
-        return 0;
-    return static_cast<uint32_t>(elapsed);
 }
 
 static void ShowAssembleSummary(const SeriesLayout* series, time_t startTime)

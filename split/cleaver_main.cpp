@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "cleaver_resource.h"
+#include "elapsed_time.h"
 #include "file_transfer.h"
 #include "message_boxes.h"
 #include "part_file.h"
@@ -89,15 +90,6 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
         ShowError("Ein Fehler ist aufgetreten.");
 
     std::free(buffer);
-}
-
-// Whole seconds since start; a clock set back during the run counts as no time at all.
-static uint32_t ElapsedSeconds(time_t startTime)
-{
-    double elapsed = difftime(time(nullptr), startTime);
-    if (elapsed < 0)
-        return 0;
-    return static_cast<uint32_t>(elapsed);
 }
 
 static void ShowSplitSummary(const SplitRun* run)

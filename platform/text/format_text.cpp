@@ -41,7 +41,7 @@ void PutText(FormatOutput* out, const char* text, size_t length)
 
 enum class ArgumentSize : uint8_t { Char, Short, Int32, Int64, Size };
 
-struct FieldSpec {
+struct FieldFormat {
     uint8_t leftAlign = 0;
     uint8_t zeroPad = 0;
     uint8_t plusSign = 0;
@@ -69,17 +69,17 @@ int Clamp(int value)
 }
 
 // Pads text (already cut to its length) to the field's width with spaces.
-void PutField(FormatOutput* out, const FieldSpec* spec, const char* text, size_t length)
+void PutField(FormatOutput* out, const FieldFormat* field, const char* text, size_t length)
 {
-    int padding = spec->width > static_cast<int>(length) ? spec->width - static_cast<int>(length) : 0;
-    if (spec->leftAlign == 0)
+    int padding = field->width > static_cast<int>(length) ? field->width - static_cast<int>(length) : 0;
+    if (field->leftAlign == 0)
         PutRepeated(out, ' ', padding);
     PutText(out, text, length);
-    if (spec->leftAlign == 1)
+    if (field->leftAlign == 1)
         PutRepeated(out, ' ', padding);
 }
 
-void PutNumber(FormatOutput* out, const FieldSpec* spec, uint64_t magnitude, uint8_t negative, uint8_t isSigned,
+void PutNumber(FormatOutput* out, const FieldFormat* field, uint64_t magnitude, uint8_t negative, uint8_t isSigned,
                unsigned base, uint8_t upper)
 {
     const char* digitSet = upper == 1 ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -87,7 +87,7 @@ void PutNumber(FormatOutput* out, const FieldSpec* spec, uint64_t magnitude, uin
     int digitCount = 0;
     for (uint64_t rest = magnitude; rest != 0; rest /= base)
         digits[digitCount++] = digitSet[rest % base];
-    int precision = spec->precision < 0 ? 1 : spec->precision;
+    int precision = field->precision < 0 ? 1 : field->precision;
     int zeros = precision > digitCount ? precision - digitCount : 0;
 
     char prefix[2];
@@ -95,11 +95,11 @@ void PutNumber(FormatOutput* out, const FieldSpec* spec, uint64_t magnitude, uin
     if (isSigned == 1) {
         if (negative == 1)
             prefix[prefixLength++] = '-';
-        else if (spec->plusSign == 1)
+        else if (field->plusSign == 1)
             prefix[prefixLength++] = '+';
-        else if (spec->spaceSign == 1)
+        else if (field->spaceSign == 1)
             prefix[prefixLength++] = ' ';
-    } else if (spec->alternate == 1 && magnitude != 0) {
+    } else if (field->alternate == 1 && magnitude != 0) {
         if (base == 16) {
             prefix[prefixLength++] = '0';
             prefix[prefixLength++] = upper == 1 ? 'X' : 'x';
@@ -109,19 +109,19 @@ void PutNumber(FormatOutput* out, const FieldSpec* spec, uint64_t magnitude, uin
     }
 
     int length = prefixLength + zeros + digitCount;
-    int padding = spec->width > length ? spec->width - length : 0;
+    int padding = field->width > length ? field->width - length : 0;
     // Zero padding fills the width only when no precision was given, as in C.
-    if (spec->leftAlign == 0 && spec->zeroPad == 1 && spec->precision < 0) {
+    if (field->leftAlign == 0 && field->zeroPad == 1 && field->precision < 0) {
         zeros += padding;
         padding = 0;
     }
-    if (spec->leftAlign == 0)
+    if (field->leftAlign == 0)
         PutRepeated(out, ' ', padding);
     PutText(out, prefix, static_cast<size_t>(prefixLength));
     PutRepeated(out, '0', zeros);
     while (digitCount > 0)
         Put(out, digits[--digitCount]);
-    if (spec->leftAlign == 1)
+    if (field->leftAlign == 1)
         PutRepeated(out, ' ', padding);
 }
 
@@ -160,32 +160,32 @@ uint64_t ReadUnsigned(va_list* args, ArgumentSize size)
 }
 
 // Reads the size prefix of a conversion: h, hh, l (32-bit), ll, I64, I32, I, z, t, j.
-void ReadSizePrefix(const char** cursor, FieldSpec* spec)
+void ReadSizePrefix(const char** cursor, FieldFormat* field)
 {
     const char* c = *cursor;
     if (c[0] == 'h' && c[1] == 'h') {
-        spec->size = ArgumentSize::Char;
+        field->size = ArgumentSize::Char;
         c += 2;
     } else if (c[0] == 'h') {
-        spec->size = ArgumentSize::Short;
+        field->size = ArgumentSize::Short;
         c += 1;
     } else if (c[0] == 'l' && c[1] == 'l') {
-        spec->size = ArgumentSize::Int64;
+        field->size = ArgumentSize::Int64;
         c += 2;
     } else if (c[0] == 'l') {
-        spec->size = ArgumentSize::Int32;
+        field->size = ArgumentSize::Int32;
         c += 1;
     } else if (c[0] == 'I' && c[1] == '6' && c[2] == '4') {
-        spec->size = ArgumentSize::Int64;
+        field->size = ArgumentSize::Int64;
         c += 3;
     } else if (c[0] == 'I' && c[1] == '3' && c[2] == '2') {
-        spec->size = ArgumentSize::Int32;
+        field->size = ArgumentSize::Int32;
         c += 3;
     } else if (c[0] == 'I' || c[0] == 'z' || c[0] == 't') {
-        spec->size = ArgumentSize::Size;
+        field->size = ArgumentSize::Size;
         c += 1;
     } else if (c[0] == 'j') {
-        spec->size = ArgumentSize::Int64;
+        field->size = ArgumentSize::Int64;
         c += 1;
     }
     *cursor = c;
@@ -200,18 +200,18 @@ void FormatInto(FormatOutput* out, const char* format, va_list* args)
             continue;
         }
         const char* specStart = cursor++;
-        FieldSpec spec;
+        FieldFormat field;
         for (;; ++cursor) {
             if (*cursor == '-')
-                spec.leftAlign = 1;
+                field.leftAlign = 1;
             else if (*cursor == '0')
-                spec.zeroPad = 1;
+                field.zeroPad = 1;
             else if (*cursor == '+')
-                spec.plusSign = 1;
+                field.plusSign = 1;
             else if (*cursor == ' ')
-                spec.spaceSign = 1;
+                field.spaceSign = 1;
             else if (*cursor == '#')
-                spec.alternate = 1;
+                field.alternate = 1;
             else
                 break;
         }
@@ -219,24 +219,24 @@ void FormatInto(FormatOutput* out, const char* format, va_list* args)
             int width = va_arg(*args, int);
             ++cursor;
             if (width < 0) {
-                spec.leftAlign = 1;
+                field.leftAlign = 1;
                 width = width == INT32_MIN ? MAX_FIELD : -width;
             }
-            spec.width = Clamp(width);
+            field.width = Clamp(width);
         } else {
-            spec.width = ReadNumber(&cursor);
+            field.width = ReadNumber(&cursor);
         }
         if (*cursor == '.') {
             ++cursor;
             if (*cursor == '*') {
                 int precision = va_arg(*args, int);
                 ++cursor;
-                spec.precision = precision < 0 ? -1 : Clamp(precision);
+                field.precision = precision < 0 ? -1 : Clamp(precision);
             } else {
-                spec.precision = ReadNumber(&cursor);
+                field.precision = ReadNumber(&cursor);
             }
         }
-        ReadSizePrefix(&cursor, &spec);
+        ReadSizePrefix(&cursor, &field);
 
         char conversion = *cursor;
         if (conversion == '\0') {
@@ -251,26 +251,26 @@ void FormatInto(FormatOutput* out, const char* format, va_list* args)
             break;
         case 'd':
         case 'i': {
-            int64_t value = ReadSigned(args, spec.size);
+            int64_t value = ReadSigned(args, field.size);
             uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-            PutNumber(out, &spec, magnitude, value < 0 ? 1 : 0, 1, 10, 0);
+            PutNumber(out, &field, magnitude, value < 0 ? 1 : 0, 1, 10, 0);
             break;
         }
         case 'u':
-            PutNumber(out, &spec, ReadUnsigned(args, spec.size), 0, 0, 10, 0);
+            PutNumber(out, &field, ReadUnsigned(args, field.size), 0, 0, 10, 0);
             break;
         case 'x':
-            PutNumber(out, &spec, ReadUnsigned(args, spec.size), 0, 0, 16, 0);
+            PutNumber(out, &field, ReadUnsigned(args, field.size), 0, 0, 16, 0);
             break;
         case 'X':
-            PutNumber(out, &spec, ReadUnsigned(args, spec.size), 0, 0, 16, 1);
+            PutNumber(out, &field, ReadUnsigned(args, field.size), 0, 0, 16, 1);
             break;
         case 'o':
-            PutNumber(out, &spec, ReadUnsigned(args, spec.size), 0, 0, 8, 0);
+            PutNumber(out, &field, ReadUnsigned(args, field.size), 0, 0, 8, 0);
             break;
         case 'p': {
             // As the Windows run-time library shows pointers: all hexadecimal digits, upper case.
-            FieldSpec pointerSpec = spec;
+            FieldFormat pointerSpec = field;
             pointerSpec.precision = static_cast<int>(2 * sizeof(void*));
             pointerSpec.alternate = 0;
             PutNumber(out, &pointerSpec, reinterpret_cast<uintptr_t>(va_arg(*args, void*)), 0, 0, 16, 1);
@@ -278,15 +278,15 @@ void FormatInto(FormatOutput* out, const char* format, va_list* args)
         }
         case 'c': {
             char c = static_cast<char>(va_arg(*args, int));
-            PutField(out, &spec, &c, 1);
+            PutField(out, &field, &c, 1);
             break;
         }
         case 's': {
             const char* text = va_arg(*args, const char*);
             if (text == nullptr)
                 text = "(null)";
-            size_t length = spec.precision < 0 ? strlen(text) : strnlen(text, static_cast<size_t>(spec.precision));
-            PutField(out, &spec, text, length);
+            size_t length = field.precision < 0 ? strlen(text) : strnlen(text, static_cast<size_t>(field.precision));
+            PutField(out, &field, text, length);
             break;
         }
         default:
