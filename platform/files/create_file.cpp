@@ -23,21 +23,22 @@ HANDLE FailOpen(int fd, DWORD code)
     return INVALID_HANDLE_VALUE;
 }
 
-// Opens an existing file, or creates it when it is missing; created tells which happened.
+// Creates the file, or opens it when it exists already; created tells which happened. Creating comes
+// first, since that is what a new part file needs: one open call.
 int OpenOrCreate(const char* fileName, int accessFlags, uint8_t* created)
 {
     for (;;) {
-        int fd = open(fileName, accessFlags | O_CLOEXEC);
-        if (fd >= 0 || errno != ENOENT)
-            return fd;
-        fd = open(fileName, accessFlags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+        int fd = open(fileName, accessFlags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             *created = 1;
             return fd;
         }
         if (errno != EEXIST)
             return -1;
-        // Someone else created it in between: open theirs.
+        fd = open(fileName, accessFlags | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        // Someone else removed it in between: create it again.
     }
 }
 
@@ -84,14 +85,17 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
         return FailOpen(-1, error == ENOENT ? MissingPathError(fileName) : ErrorFromErrno(error, ERROR_ACCESS_DENIED));
     }
 
-    struct stat status;
-    if (fstat(fd, &status) != 0)
-        return FailOpen(fd, ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
-    if (S_ISDIR(status.st_mode))
-        return FailOpen(fd, ERROR_ACCESS_DENIED);
-    // No write permission bit at all is the read-only attribute: it holds for root too.
-    if (created == 0 && (writes == 1 || truncates == 1) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return FailOpen(fd, ERROR_ACCESS_DENIED);
+    // A file this call created is a writable regular file: only an existing one needs a look.
+    if (created == 0) {
+        struct stat status;
+        if (fstat(fd, &status) != 0)
+            return FailOpen(fd, ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
+        if (S_ISDIR(status.st_mode))
+            return FailOpen(fd, ERROR_ACCESS_DENIED);
+        // No write permission bit at all is the read-only attribute: it holds for root too.
+        if ((writes == 1 || truncates == 1) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return FailOpen(fd, ERROR_ACCESS_DENIED);
+    }
 
     uint8_t exclusive = (shareMode == 0 || (writes == 1 && (shareMode & FILE_SHARE_WRITE) == 0)) ? 1 : 0;
     if (flock(fd, (exclusive == 1 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
@@ -100,7 +104,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     // A descriptor opened without write access cannot be emptied: that is a refusal too.
     if (truncates == 1 && created == 0 && ftruncate(fd, 0) != 0)
         return FailOpen(fd, (errno == EBADF || errno == EINVAL) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
-    if ((flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) != 0)
+    // The read-ahead hint is about reading: a write-only handle has no use for it.
+    if ((flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) != 0 && accessFlags != O_WRONLY)
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     auto record = std::make_shared<HandleRecord>();
