@@ -2,6 +2,7 @@
 // On the hot path of large copies: one handle lookup, no allocation, no lock during the transfer.
 #include <cerrno>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "error_codes.h"
@@ -15,6 +16,21 @@ DWORD TransferError(int error, DWORD fallback)
     if (error == EBADF)
         return ERROR_ACCESS_DENIED;
     return ErrorFromErrno(error, fallback);
+}
+
+// A large transfer buffer is backed by huge pages where the system gives them on request: copying
+// megabytes through small pages costs a page fault and a TLB entry per 4 KiB. Only the whole 2 MiB
+// extents inside the caller's buffer are marked, so no memory outside it is touched.
+const uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+
+void AskForHugePages(void* buffer, DWORD size)
+{
+    if (size < 2 * HUGE_PAGE)
+        return;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(buffer) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(HUGE_PAGE - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -31,6 +47,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
     if (!record)
         return FALSE;
 
+    AskForHugePages(buffer, bytesToRead);
     char* target = static_cast<char*>(buffer);
     DWORD done = 0;
     while (done < bytesToRead) {
