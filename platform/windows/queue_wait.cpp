@@ -9,7 +9,7 @@
 
 namespace {
 
-const auto SPIN_LIMIT = std::chrono::microseconds(20);
+const auto SPIN_LIMIT = std::chrono::microseconds(200);
 
 const bool spinning = std::thread::hardware_concurrency() > 1;
 
