@@ -111,6 +111,8 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     auto record = std::make_shared<HandleRecord>();
     record->kind = HandleKind::File;
     record->fd = fd;
+    if (accessFlags == O_RDONLY && shareMode == 0)
+        record->ahead = std::make_unique<ReadAhead>();
     HANDLE handle = InsertHandle(std::move(record));
     // As on Windows: replacing or opening an existing file under CREATE_ALWAYS or OPEN_ALWAYS says so.
     uint8_t existed = (created == 0 && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)) ? 1 : 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "parcella_layer.h"
 
@@ -12,9 +13,22 @@ enum class HandleKind : uint8_t { File, Thread, Mutex };
 
 struct ThreadState;
 
+// Bytes read from a file ahead of its small reads, for handles that nobody else may change the file
+// through: a header read field by field costs one system call instead of one per field. The
+// descriptor's position is past them; the handle's position is at start.
+const uint32_t READ_AHEAD_SIZE = 256;
+
+struct ReadAhead {
+    std::mutex lock;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    char bytes[READ_AHEAD_SIZE];
+};
+
 struct HandleRecord {
     HandleKind kind = HandleKind::File;
     int fd = -1;                          // files and named mutexes; closed with the last reference
+    std::unique_ptr<ReadAhead> ahead;     // read-only files opened with share mode 0
     std::shared_ptr<ThreadState> thread;  // threads
     ~HandleRecord();
 };

@@ -1,6 +1,8 @@
 // ReadFile and WriteFile: the whole count at the current position, looping over short transfers.
-// On the hot path of large copies: one handle lookup, no allocation, no lock during the transfer.
+// On the hot path of large copies: one handle lookup, no allocation, no lock during the transfer (a
+// handle with a read-ahead holds its own lock, which no other handle shares).
 #include <cerrno>
+#include <cstring>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -33,6 +35,46 @@ void AskForHugePages(void* buffer, DWORD size)
         madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+// Reads until count bytes are in target or the file ends; done counts them. False with errno set on
+// a failure.
+bool ReadWhole(int fd, char* target, DWORD count, DWORD* done)
+{
+    while (*done < count) {
+        ssize_t got = read(fd, target + *done, count - *done);
+        if (got > 0) {
+            *done += static_cast<DWORD>(got);
+            continue;
+        }
+        if (got == 0)
+            return true;  // end of file: what was read so far is the answer
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// A small read is served from the bytes read ahead, refilled with one read when they are used up; what
+// they do not hold is read from the descriptor. A failed read-ahead keeps what it got, and the failure
+// shows again where the asked bytes reach past that, so every read reports what it would without it.
+bool ReadThroughAhead(int fd, ReadAhead* ahead, char* target, DWORD count, DWORD* done)
+{
+    std::lock_guard<std::mutex> held(ahead->lock);
+    if (ahead->start == ahead->end && count > 0 && count < READ_AHEAD_SIZE) {
+        DWORD filled = 0;
+        ReadWhole(fd, ahead->bytes, READ_AHEAD_SIZE, &filled);
+        ahead->start = 0;
+        ahead->end = filled;
+    }
+    DWORD served = ahead->end - ahead->start;
+    if (served > count)
+        served = count;
+    if (served > 0)
+        memcpy(target, ahead->bytes + ahead->start, served);
+    ahead->start += served;
+    *done = served;
+    return ReadWhole(fd, target, count, done);
+}
+
 }  // namespace
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped)
@@ -50,23 +92,14 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
     AskForHugePages(buffer, bytesToRead);
     char* target = static_cast<char*>(buffer);
     DWORD done = 0;
-    while (done < bytesToRead) {
-        ssize_t count = read(record->fd, target + done, bytesToRead - done);
-        if (count > 0) {
-            done += static_cast<DWORD>(count);
-            continue;
-        }
-        if (count == 0)
-            break;  // end of file: what was read so far is the answer
-        if (errno == EINTR)
-            continue;
-        if (bytesRead != nullptr)
-            *bytesRead = done;
+    bool complete = record->ahead ? ReadThroughAhead(record->fd, record->ahead.get(), target, bytesToRead, &done)
+                              : ReadWhole(record->fd, target, bytesToRead, &done);
+    if (bytesRead != nullptr)
+        *bytesRead = done;
+    if (!complete) {
         SetLastError(TransferError(errno, ERROR_READ_FAULT));
         return FALSE;
     }
-    if (bytesRead != nullptr)
-        *bytesRead = done;
     return TRUE;
 }
 
