@@ -37,18 +37,6 @@ void WaitAnsweringSent(std::unique_lock<std::mutex>& held, ThreadQueue* queue, c
     }
 }
 
-// A control's text and a progress bar's state are the window system's own data, changed under its
-// lock, and no program code runs for them: another thread may handle these at once, without the round
-// trip to the owner (a worker's progress report would otherwise wait for it three times a step).
-static bool HandledByAnyThreadLocked(const Window* window, UINT message)
-{
-    if (window->kind == KIND_STATIC || window->kind == KIND_EDIT)
-        return message == WM_SETTEXT || message == WM_GETTEXT || message == WM_GETTEXTLENGTH;
-    if (window->kind == KIND_PROGRESS)
-        return message >= PBM_SETRANGE && message <= PBM_GETPOS;
-    return false;
-}
-
 LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     std::unique_lock<std::mutex> held(TheWindowSystem().lock);
@@ -58,7 +46,7 @@ LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     ThreadQueue* own = OwnQueueLocked();
-    if (window->queue == own || HandledByAnyThreadLocked(window, message)) {
+    if (window->queue == own) {
         held.unlock();
         return DeliverMessage(handle, message, wParam, lParam);
     }
