@@ -27,19 +27,22 @@ HANDLE FailOpen(int fd, DWORD code)
 // first, since that is what a new part file needs: one open call.
 int OpenOrCreate(const char* fileName, int accessFlags, uint8_t* created)
 {
-    for (;;) {
-        int fd = open(fileName, accessFlags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            *created = 1;
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-        fd = open(fileName, accessFlags | O_CLOEXEC);
-        if (fd >= 0 || errno != ENOENT)
-            return fd;
-        // Someone else removed it in between: create it again.
+    int fd = open(fileName, accessFlags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+        *created = 1;
+        return fd;
     }
+    if (errno != EEXIST)
+        return -1;
+    fd = open(fileName, accessFlags | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    // The name exists but leads nowhere: a link to a missing file, or a file removed in between.
+    // Creating through the name then makes the file it leads to.
+    fd = open(fileName, accessFlags | O_CLOEXEC | O_CREAT, 0666);
+    if (fd >= 0)
+        *created = 1;
+    return fd;
 }
 
 }  // namespace

@@ -155,6 +155,21 @@ TEST_F(Files, CreateAlwaysReplacesAnUnheldFile)
     EXPECT_TRUE(FileExists(PathOf("fresh")));
 }
 
+// A name that exists but leads nowhere (a link to a missing file) is created through, not retried
+// forever.
+TEST_F(Files, CreateAlwaysThroughADanglingLinkCreatesItsTarget)
+{
+    std::string target = PathOf("missing-target");
+    std::string link = PathOf("link");
+    ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+    HANDLE file = Open(link, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    EXPECT_EQ(TRUE, WriteFile(file, "ok", 2, &written, nullptr));
+    CloseHandle(file);
+    EXPECT_EQ((std::vector<uint8_t>{'o', 'k'}), ReadWholeFile(target));
+}
+
 // The CI runs as root, whom the file system lets write anywhere: the layer itself must refuse.
 TEST_F(Files, ReadOnlyFileIsRefusedForWriting)
 {
