@@ -119,7 +119,9 @@ void RunPresenter(void)
         ReportStart(FAILED);
         return;
     }
-    mmask_t mouse = mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+    // Releases are asked for too, though only presses act: a release that curses has to filter out
+    // can swallow the press that follows it.
+    mmask_t mouse = mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED, nullptr);
     mouseinterval(0);
     ArmCrashRestore(mouse != 0);
     TellScreenSize();

@@ -236,9 +236,15 @@ if wait_for cleaver "Parcella - Aufteilungseinstellungen"; then
         T send-keys -t cleaver Escape
         sleep 0.3
         screen cleaver | grep -qF "zu gering" && fail "cleaver: the warning did not close on Esc"
+        # Clicks count only once the dialog takes input again: it is drawn undimmed then.
+        for i in $(seq 100); do
+            T capture-pane -p -e -t cleaver | grep 'Bytes ' | grep -q $'\e\\[2m' || break
+            sleep 0.1
+        done
     fi
     # The mouse: two clicks on the bytes field's upper arrow, one on the lower, then Abbrechen.
-    click cleaver "▲▼  Bytes" 0 && click cleaver "▲▼  Bytes" 0 && wait_for cleaver "[2 "
+    click cleaver "▲▼  Bytes" 0 && wait_for cleaver "[1 "
+    click cleaver "▲▼  Bytes" 0 && wait_for cleaver "[2 "
     click cleaver "▲▼  Bytes" 1 && wait_for cleaver "[1 "
     click cleaver "Abbrechen" 0 press
     ended cleaver 0
