@@ -75,3 +75,23 @@ LSTATUS ResolveHandle(Transaction* tx, HKEY key, KeyHandle* handle)
         return ERROR_KEY_DELETED;
     return SqliteFailure(tx);
 }
+
+LSTATUS ResolveHandleFor(Transaction* tx, HKEY key, REGSAM needed, KeyHandle* handle)
+{
+    LSTATUS status = ResolveHandle(tx, key, handle);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if ((handle->access & needed) != needed)
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS CopyName(const std::string& name, LPSTR buffer, LPDWORD length)
+{
+    if (name.size() + 1 > *length)
+        return ERROR_MORE_DATA;
+    name.copy(buffer, name.size());
+    buffer[name.size()] = '\0';
+    *length = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}

@@ -225,11 +225,9 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPD
         return ERROR_INVALID_PARAMETER;
     return RunTransaction(READ_TRANSACTION, [&](Transaction* tx) -> LSTATUS {
         KeyHandle parent;
-        LSTATUS found = ResolveHandle(tx, key, &parent);
+        LSTATUS found = ResolveHandleFor(tx, key, KEY_ENUMERATE_SUB_KEYS, &parent);
         if (found != ERROR_SUCCESS)
             return found;
-        if ((parent.access & KEY_ENUMERATE_SUB_KEYS) == 0)
-            return ERROR_ACCESS_DENIED;
         Statement query(tx, "SELECT name FROM registry_keys WHERE parent = ? ORDER BY folded LIMIT 1 OFFSET ?");
         query.BindInt(1, parent.keyId);
         query.BindInt(2, index);
@@ -239,11 +237,9 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPD
         if (result != SQLITE_ROW)
             return SqliteFailure(tx);
         std::string childName = query.ColumnBytes(0);
-        if (childName.size() + 1 > *nameLength)
-            return ERROR_MORE_DATA;
-        childName.copy(name, childName.size());
-        name[childName.size()] = '\0';
-        *nameLength = static_cast<DWORD>(childName.size());
+        LSTATUS copied = CopyName(childName, name, nameLength);
+        if (copied != ERROR_SUCCESS)
+            return copied;
         // Keys have no class here.
         if (keyClass != nullptr && classLength != nullptr && *classLength > 0)
             keyClass[0] = '\0';

@@ -96,3 +96,9 @@ uint8_t RemoveHandle(HKEY key);
 // The key a handle refers to, checked to be still there and from the current store:
 // ERROR_INVALID_HANDLE, ERROR_KEY_DELETED or ERROR_SUCCESS with its record.
 LSTATUS ResolveHandle(Transaction* tx, HKEY key, KeyHandle* handle);
+// The same, and ERROR_ACCESS_DENIED when the handle was opened without every bit of needed.
+LSTATUS ResolveHandleFor(Transaction* tx, HKEY key, REGSAM needed, KeyHandle* handle);
+
+// Copies a key's or value's name into the caller's buffer of *length characters: ERROR_MORE_DATA
+// when it does not fit with its terminating zero, else *length becomes its length.
+LSTATUS CopyName(const std::string& name, LPSTR buffer, LPDWORD length);

@@ -43,11 +43,9 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
     std::string folded = FoldName(ValueName(valueName));
     return RunTransaction(READ_TRANSACTION, [&](Transaction* tx) -> LSTATUS {
         KeyHandle handle;
-        LSTATUS status = ResolveHandle(tx, key, &handle);
+        LSTATUS status = ResolveHandleFor(tx, key, KEY_QUERY_VALUE, &handle);
         if (status != ERROR_SUCCESS)
             return status;
-        if ((handle.access & KEY_QUERY_VALUE) == 0)
-            return ERROR_ACCESS_DENIED;
         Statement query(tx, "SELECT type, data FROM registry_values WHERE key = ? AND folded = ?");
         query.BindInt(1, handle.keyId);
         query.BindText(2, folded);
@@ -71,11 +69,9 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, c
         return ERROR_INVALID_PARAMETER;
     return RunTransaction(WRITE_TRANSACTION, [&](Transaction* tx) -> LSTATUS {
         KeyHandle handle;
-        LSTATUS status = ResolveHandle(tx, key, &handle);
+        LSTATUS status = ResolveHandleFor(tx, key, KEY_SET_VALUE, &handle);
         if (status != ERROR_SUCCESS)
             return status;
-        if ((handle.access & KEY_SET_VALUE) == 0)
-            return ERROR_ACCESS_DENIED;
         // An existing value keeps its name's case and its place in the enumeration.
         Statement upsert(tx,
                          "INSERT INTO registry_values(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
@@ -96,11 +92,9 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName)
     std::string folded = FoldName(ValueName(valueName));
     return RunTransaction(WRITE_TRANSACTION, [&](Transaction* tx) -> LSTATUS {
         KeyHandle handle;
-        LSTATUS status = ResolveHandle(tx, key, &handle);
+        LSTATUS status = ResolveHandleFor(tx, key, KEY_SET_VALUE, &handle);
         if (status != ERROR_SUCCESS)
             return status;
-        if ((handle.access & KEY_SET_VALUE) == 0)
-            return ERROR_ACCESS_DENIED;
         Statement remove(tx, "DELETE FROM registry_values WHERE key = ? AND folded = ?");
         remove.BindInt(1, handle.keyId);
         remove.BindText(2, folded);
@@ -118,11 +112,9 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameL
         return ERROR_INVALID_PARAMETER;
     return RunTransaction(READ_TRANSACTION, [&](Transaction* tx) -> LSTATUS {
         KeyHandle handle;
-        LSTATUS status = ResolveHandle(tx, key, &handle);
+        LSTATUS status = ResolveHandleFor(tx, key, KEY_QUERY_VALUE, &handle);
         if (status != ERROR_SUCCESS)
             return status;
-        if ((handle.access & KEY_QUERY_VALUE) == 0)
-            return ERROR_ACCESS_DENIED;
         // In the order the values were first written, as Windows lists them.
         Statement query(tx, "SELECT name, type, data FROM registry_values WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
         query.BindInt(1, handle.keyId);
@@ -133,11 +125,9 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameL
         if (result != SQLITE_ROW)
             return SqliteFailure(tx);
         std::string name = query.ColumnBytes(0);
-        if (name.size() + 1 > *valueNameLength)
-            return ERROR_MORE_DATA;
-        name.copy(valueName, name.size());
-        valueName[name.size()] = '\0';
-        *valueNameLength = static_cast<DWORD>(name.size());
+        LSTATUS copied = CopyName(name, valueName, valueNameLength);
+        if (copied != ERROR_SUCCESS)
+            return copied;
         return DeliverData(static_cast<DWORD>(query.ColumnInt(1)), query.ColumnBytes(2), type, data, dataLength);
     });
 }
