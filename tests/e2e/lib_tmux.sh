@@ -96,12 +96,25 @@ read_box() {
     fail "$1: no box \"$2\""
 }
 
+# close_box NAME CAPTION: Enter closes the box; waits until it is gone (or the program has ended), so
+# that the next keys reach the window under it and not the box.
+close_box() {
+    local i
+    keys "$1" Enter
+    for i in $(seq 100); do
+        [ -f "$work/$1.status" ] && return 0
+        screen "$1" | python3 "$screen_reader" box "$2" >/dev/null || return 0
+        sleep 0.1
+    done
+    fail "$1: the box \"$2\" did not close"
+}
+
 # expect_box NAME CAPTION TEXT [SECONDS]: the box shows exactly this text; Enter closes it.
 expect_box() {
     local shown
     shown=$(read_box "$1" "$2" "${4:-10}")
     [ "$shown" = "$2"$'\n'"$3" ] || fail "$1: the box shows \"$shown\", expected \"$2\" / \"$3\""
-    keys "$1" Enter
+    close_box "$1" "$2"
 }
 
 # expect_box_matching NAME CAPTION REGEX [SECONDS]: as expect_box, the whole text matched against
@@ -110,7 +123,7 @@ expect_box_matching() {
     local shown
     shown=$(read_box "$1" "$2" "${4:-10}")
     [[ "$shown" =~ ^"$2"$'\n'$3$ ]] || fail "$1: the box shows \"$shown\", expected \"$2\" / /$3/"
-    keys "$1" Enter
+    close_box "$1" "$2"
 }
 
 # Source bytes that differ in every slice: a fixed pseudo-random sequence of the given length.
