@@ -8,6 +8,7 @@
 
 #include "assemble_job.h"
 #include "elapsed_time.h"
+#include "file_transfer.h"
 #include "message_boxes.h"
 #include "part_file.h"
 #include "part_header_check.h"
@@ -101,9 +102,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     if (ReadStartPart(commandLine, &series) != 1)
         return 0;
 
-    uint32_t bufferSize = settingBytes;
-    if (series.partSize - PART_HEADER_SIZE < bufferSize)
-        bufferSize = series.partSize - PART_HEADER_SIZE;
+    uint32_t bufferSize = ExchangeBufferSize(settingBytes, series.partSize);
     uint8_t* buffer = static_cast<uint8_t*>(std::malloc(bufferSize));
     // The joined file's path: the start part's path without ".pz00000".
     uint32_t targetLength = StringLength(commandLine) - START_PART_SUFFIX_LENGTH;

@@ -9,6 +9,10 @@
 #define PROGRESS_RANGE 10000
 #define WM_WORKER_DONE (WM_APP + 1)
 
+// The exchange buffer's size in bytes: the setting, but never more than one part's data (the part
+// size minus its header), so that a chunk never exceeds what a part carries.
+uint32_t ExchangeBufferSize(uint32_t settingBytes, uint32_t partSize);
+
 // The 64-bit size of an open file: 1 and the size, or 0 with size unchanged.
 uint8_t GetFileSize64(HANDLE file, uint64_t* size);
 

@@ -65,9 +65,7 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
 
     run->startTime = time(nullptr);
 
-    uint32_t bufferSize = settingBytes;
-    if (run->partSize - PART_HEADER_SIZE < bufferSize)
-        bufferSize = run->partSize - PART_HEADER_SIZE;
+    uint32_t bufferSize = ExchangeBufferSize(settingBytes, run->partSize);
     uint8_t* buffer = static_cast<uint8_t*>(std::malloc(bufferSize));
     if (buffer == nullptr) {
         ShowError("Fehler beim Anfordern von Speicher für die Quelldatei aufgetreten.");
