@@ -103,12 +103,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         return 0;
 
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, series.partSize);
-    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(bufferSize));
+    uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
     // The joined file's path: the start part's path without ".pz00000".
     uint32_t targetLength = StringLength(commandLine) - START_PART_SUFFIX_LENGTH;
     char* targetPath = static_cast<char*>(std::malloc(targetLength + 1));
     if (buffer == nullptr || targetPath == nullptr) {
-        std::free(buffer);
+        FreeExchangeBuffer(buffer);
         std::free(targetPath);
         ShowError("Fehler beim Anfordern des Übertragungsspeichers aufgetreten.");
         return 0;
@@ -131,7 +131,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 
     if (job.target != nullptr && CloseHandle(job.target) == 0)
         ShowWarning("Fehler beim Schließen der Zieldatei aufgetreten.");
-    std::free(buffer);
+    FreeExchangeBuffer(buffer);
     std::free(targetPath);
 
     // A failed run has already shown the worker's own box, or nothing when no worker could start.

@@ -6,7 +6,11 @@ outputs removed. Cleaver and Mender run in a tmux terminal and are driven by key
 when the program is launched and stops when its summary box appears on the screen (the screen is
 polled every 2 ms), so the time a box waits for a person's Enter is not counted; the keys themselves
 (for the part size dialog) are sent as soon as the dialog is up, in one batch, and cost what their
-handling costs. Peak resident memory comes from GNU time's %M for every run.
+handling costs. What the terminal itself adds (starting a tmux session, the shell and GNU time in it,
+and the polling delay) is measured in the same run with a command that shows the awaited text at once,
+and its median is taken off every program run. Before each run the disk's pending writes are flushed,
+so no run pays for an earlier one's writeback. Peak resident memory comes from GNU time's %M for every
+run.
 
 Writes a Markdown table to stdout and to the file given with --out.
 """
@@ -89,8 +93,29 @@ def read_peak_kib(path):
         return int(f.read().split()[-1])
 
 
-def run_program_in_terminal(binary, argument, dialog_keys, env, timeout):
-    """Returns (seconds until the summary shows, peak KiB)."""
+def settle():
+    """Writes back what earlier runs left dirty, so that no run pays for another's writes."""
+    os.sync()
+
+
+def terminal_latency(samples=9):
+    """Median seconds from launching a command in a terminal until its text shows, for a command that
+    shows it at once, started the way the programs are started."""
+    seconds = []
+    for _ in range(samples):
+        memory = tempfile.mktemp(prefix="parcella-bench-mem-")
+        start = time.perf_counter()
+        terminal = Terminal("/usr/bin/time -f %%M -o %s sh -c 'echo Zusammenfassung; read x'" % memory, {})
+        seconds.append(terminal.wait_for("Zusammenfassung", 10) - start)
+        terminal.keys("Enter")
+        terminal.wait_gone(10)
+        os.remove(memory)
+    return statistics.median(seconds)
+
+
+def run_program_in_terminal(binary, argument, dialog_keys, env, timeout, latency):
+    """Returns (seconds until the summary shows, less the terminal's own latency, and peak KiB)."""
+    settle()
     memory = tempfile.mktemp(prefix="parcella-bench-mem-")
     command = "/usr/bin/time -f %%M -o %s %s '%s'" % (memory, binary, argument)
     start = time.perf_counter()
@@ -104,11 +129,12 @@ def run_program_in_terminal(binary, argument, dialog_keys, env, timeout):
     terminal.wait_gone(timeout)
     peak = read_peak_kib(memory)
     os.remove(memory)
-    return shown - start, peak
+    return shown - start - latency, peak
 
 
 def run_command(command):
     """Returns (seconds, peak KiB) of a shell command line (the shell itself included)."""
+    settle()
     memory = tempfile.mktemp(prefix="parcella-bench-mem-")
     start = time.perf_counter()
     subprocess.run(["/usr/bin/time", "-f", "%M", "-o", memory, "sh", "-c", command], check=True)
@@ -143,6 +169,7 @@ def main():
     big_size = args.size_mib << 20
     part_size = 104857600
     results = {}  # (job, tool) -> list of (seconds, kib)
+    latency = terminal_latency()
 
     def record(job, tool, outcome):
         results.setdefault((job, tool), []).append(outcome)
@@ -163,7 +190,7 @@ def main():
             if tool == "cleaver":
                 remove_matching(data, "big.bin.pz")
                 record("split 1 GiB into 100 MB parts", "Cleaver",
-                       run_program_in_terminal(cleaver, big, part_size_keys(megabytes=100), env, 600))
+                       run_program_in_terminal(cleaver, big, part_size_keys(megabytes=100), env, 600, latency))
             elif tool == "split":
                 remove_matching(split_dir, "x.")
                 record("split 1 GiB into 100 MB parts", "GNU split -b 104857583 -d -a 5",
@@ -189,7 +216,7 @@ def main():
                     os.remove(leftover)
             if tool == "mender":
                 record("join 10+1 parts of 100 MB", "Mender",
-                       run_program_in_terminal(mender, joined + ".pz00000", None, env, 600))
+                       run_program_in_terminal(mender, joined + ".pz00000", None, env, 600, latency))
                 if run == 0 and not files_equal(joined, big):
                     sys.exit("bench: the joined file differs from the source")
             elif tool == "cat":
@@ -213,7 +240,7 @@ def main():
             if tool == "cleaver":
                 remove_matching(os.path.dirname(small), "many.bin.pz")
                 record("split 100000 bytes into 100000 parts", "Cleaver (P = 18)",
-                       run_program_in_terminal(cleaver, small, part_size_keys(data_bytes=18), env, 600))
+                       run_program_in_terminal(cleaver, small, part_size_keys(data_bytes=18), env, 600, latency))
             else:
                 remove_matching(many_split, "x.")
                 record("split 100000 bytes into 100000 parts", "GNU split -b 1 -d -a 5",
@@ -232,14 +259,14 @@ def main():
                     os.remove(leftover)
             if tool == "mender":
                 record("join 100000 parts", "Mender",
-                       run_program_in_terminal(mender, many_joined + ".pz00000", None, env, 600))
+                       run_program_in_terminal(mender, many_joined + ".pz00000", None, env, 600, latency))
                 if run == 0 and not files_equal(many_joined, small):
                     sys.exit("bench: the joined file differs from the source")
             else:
                 record("join 100000 parts", "cat of the parts' data",
                        run_command("cd '%s' && cat x.* > '%s'" % (many_split, many_cat)))
 
-    table = format_table(results, args.runs)
+    table = format_table(results, args.runs, latency)
     print(table)
     if args.out:
         with open(args.out, "w") as out:
@@ -250,7 +277,7 @@ def files_equal(a, b):
     return subprocess.run(["cmp", "-s", a, b]).returncode == 0
 
 
-def format_table(results, runs):
+def format_table(results, runs, latency):
     lines = []
     lines.append("Machine: %s, %d cores, %s; median of %d runs each, alternating." % (
         platform.processor() or platform.machine(), os.cpu_count(), platform.platform(), runs))
@@ -270,7 +297,8 @@ def format_table(results, runs):
             ratio = "" if tool == ours else "%.3f" % (medians[ours] / medians[tool])
             lines.append("| %s | %s | %.3f | %s | %.1f |" % (job, tool, medians[tool], ratio, peak))
     lines.append("")
-    lines.append("Ratio: our program's median divided by that peer's (below 1 is faster).")
+    lines.append("Ratio: our program's median divided by that peer's (below 1 is faster). The terminal's "
+                 "own latency, %.1f ms here, is taken off the programs' runs." % (latency * 1000))
     return "\n".join(lines) + "\n"
 
 

@@ -66,7 +66,7 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
     run->startTime = time(nullptr);
 
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, run->partSize);
-    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(bufferSize));
+    uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
     if (buffer == nullptr) {
         ShowError("Fehler beim Anfordern von Speicher für die Quelldatei aufgetreten.");
         return;
@@ -87,7 +87,7 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
     else
         ShowError("Ein Fehler ist aufgetreten.");
 
-    std::free(buffer);
+    FreeExchangeBuffer(buffer);
 }
 
 static void ShowSplitSummary(const SplitRun* run)

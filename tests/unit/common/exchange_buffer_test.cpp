@@ -1,6 +1,8 @@
 // The exchange buffer is the setting, bounded by one part's data.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "file_transfer.h"
 
 TEST(ExchangeBufferSize, IsTheSettingBoundedByOnePartsData)
@@ -20,4 +22,20 @@ TEST(ExchangeBufferSize, IsTheSettingBoundedByOnePartsData)
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, ExchangeBufferSize(c.megabytes << 20, c.partSize))
             << c.megabytes << " MB, part size " << c.partSize;
+}
+
+// The buffer must be usable over its whole size, and start in step with a part's data (the header's
+// length past a cache line), which is what makes the kernel's copies to and from part files fast.
+TEST(AllocateExchangeBuffer, GivesTheWholeSizeInStepWithPartData)
+{
+    const uint32_t sizes[] = {1u, 4096u, 16777216u};
+    for (uint32_t size : sizes) {
+        uint8_t* buffer = AllocateExchangeBuffer(size);
+        ASSERT_NE(nullptr, buffer) << size;
+        EXPECT_EQ(17u, reinterpret_cast<uintptr_t>(buffer) % 64) << size;
+        std::memset(buffer, 0xA5, size);
+        EXPECT_EQ(0xA5, buffer[size - 1]);
+        FreeExchangeBuffer(buffer);
+    }
+    FreeExchangeBuffer(nullptr);
 }
