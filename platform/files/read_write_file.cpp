@@ -53,17 +53,28 @@ bool ReadWhole(int fd, char* target, DWORD count, DWORD* done)
     return true;
 }
 
+// One read for the read-ahead: what it brings is kept, however short. It does not wait for the end
+// of the file, so a part of a few bytes costs one read, not a second one that finds the end.
+DWORD FillAhead(int fd, ReadAhead* ahead)
+{
+    for (;;) {
+        ssize_t got = read(fd, ahead->bytes, READ_AHEAD_SIZE);
+        if (got >= 0)
+            return static_cast<DWORD>(got);
+        if (errno != EINTR)
+            return 0;
+    }
+}
+
 // A small read is served from the bytes read ahead, refilled with one read when they are used up; what
-// they do not hold is read from the descriptor. A failed read-ahead keeps what it got, and the failure
-// shows again where the asked bytes reach past that, so every read reports what it would without it.
+// they do not hold is read from the descriptor. A failed or short read-ahead keeps what it got, and
+// the rest (or the failure) comes from the descriptor, so every read reports what it would without it.
 bool ReadThroughAhead(int fd, ReadAhead* ahead, char* target, DWORD count, DWORD* done)
 {
     std::lock_guard<std::mutex> held(ahead->lock);
     if (ahead->start == ahead->end && count > 0 && count < READ_AHEAD_SIZE) {
-        DWORD filled = 0;
-        ReadWhole(fd, ahead->bytes, READ_AHEAD_SIZE, &filled);
         ahead->start = 0;
-        ahead->end = filled;
+        ahead->end = FillAhead(fd, ahead);
     }
     DWORD served = ahead->end - ahead->start;
     if (served > count)
