@@ -1,6 +1,8 @@
 // Modal dialogs: built from a template, owner disabled while they run, WM_INITDIALOG with the
 // caller's parameter, and a modal loop on the calling thread until EndDialog.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "window_system.h"
 
@@ -162,9 +164,6 @@ INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
                         LPARAM initParam)
 {
-    // Nothing can be shown without a terminal to draw in, unless a test drives the windows.
-    if (!LayerAutomationOrPresenter())
-        return -1;
     int id = 0;
     if (IS_INTRESOURCE(templateName))
         id = (int)(uintptr_t)templateName;
@@ -173,6 +172,16 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     const LayerDialogTemplate* dialogTemplate = LayerFindDialogTemplate(instance, id);
     if (dialogTemplate == nullptr) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return -1;
+    }
+    // Nothing can be shown without a terminal to draw in, unless a test drives the windows; the
+    // user learns why nothing happens.
+    if (!LayerAutomationOrPresenter()) {
+        std::string caption = LayerAnsiToUtf8(dialogTemplate->caption);
+        std::string line = (caption.empty() ? "" : caption + ": ") +
+                           "this dialog needs a terminal (standard input and output on one, TERM set)\n";
+        fwrite(line.data(), 1, line.size(), stderr);
+        fflush(stderr);
         return -1;
     }
     return RunDialog(dialogTemplate, owner, dialogProc, initParam, 0);

@@ -115,4 +115,11 @@ start nostart "$bin/Mender" "$(quoted "$work/none.pz00000")"
 expect_box nostart "Fehler" "Fehler beim Öffnen der Startteildatei aufgetreten."
 wait_end nostart
 
+# Without a terminal the progress dialog cannot be shown: the user is told why, and nothing is written.
+folder=$(fresh_copy noterminal)
+"$bin/Mender" "$folder/film.bin.pz00000" </dev/null >/dev/null 2>"$work/noterminal.err"
+grep -q "this dialog needs a terminal" "$work/noterminal.err" ||
+    fail "noterminal: no word on standard error: $(cat "$work/noterminal.err")"
+[ "$(cat "$folder/film.bin")" = "keep me" ] || fail "noterminal: the file of the target's name was changed"
+
 echo "PASS"
