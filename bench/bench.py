@@ -282,8 +282,8 @@ def format_table(results, runs, latency):
     lines.append("Machine: %s, %d cores, %s; median of %d runs each, alternating." % (
         platform.processor() or platform.machine(), os.cpu_count(), platform.platform(), runs))
     lines.append("")
-    lines.append("| job | tool | median seconds | ratio to the first peer | peak RSS (MiB) |")
-    lines.append("|---|---|---:|---:|---:|")
+    lines.append("| job | tool | median seconds | fastest - slowest | ratio to the first peer | peak RSS (MiB) |")
+    lines.append("|---|---|---:|---:|---:|---:|")
     jobs = []
     for job, _ in results:
         if job not in jobs:
@@ -293,9 +293,11 @@ def format_table(results, runs, latency):
         medians = {tool: statistics.median(s for s, _ in results[(job, tool)]) for tool in tools}
         ours = tools[0]
         for tool in tools:
+            seconds = [s for s, _ in results[(job, tool)]]
             peak = max(k for _, k in results[(job, tool)]) / 1024.0
             ratio = "" if tool == ours else "%.3f" % (medians[ours] / medians[tool])
-            lines.append("| %s | %s | %.3f | %s | %.1f |" % (job, tool, medians[tool], ratio, peak))
+            lines.append("| %s | %s | %.3f | %.3f - %.3f | %s | %.1f |" % (
+                job, tool, medians[tool], min(seconds), max(seconds), ratio, peak))
     lines.append("")
     lines.append("Ratio: our program's median divided by that peer's (below 1 is faster). The terminal's "
                  "own latency, %.1f ms here, is taken off the programs' runs." % (latency * 1000))
