@@ -11,8 +11,8 @@ uint32_t ExchangeBufferSize(uint32_t settingBytes, uint32_t partSize)
 }
 
 // A part's data starts PART_HEADER_SIZE bytes into its file, so every chunk of it sits at that offset
-// within the file's cached pages. The kernel copies between a buffer and those pages several times
-// faster when both start at the same offset within a cache line (1.0 s against 0.55 s for 1 GiB on an
+// within the file's cached pages. The kernel copies between a buffer and those pages about twice as
+// fast when both start at the same offset within a cache line (0.55 s against 1.0 s for 1 GiB on an
 // AMD EPYC), so the buffer starts PART_HEADER_SIZE bytes past a 2 MiB boundary: in step with every
 // part's data, and with whole huge-page extents behind it.
 static const std::align_val_t EXCHANGE_ALIGNMENT = std::align_val_t(size_t(2) << 20);
