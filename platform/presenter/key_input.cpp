@@ -3,6 +3,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
+#include "../text/windows1252_text.h"
 #include "terminal_presenter.h"
 
 namespace {

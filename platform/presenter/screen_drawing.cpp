@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "../text/windows1252_text.h"
 #include "terminal_presenter.h"
 
 namespace {

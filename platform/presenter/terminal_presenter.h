@@ -28,10 +28,6 @@ std::vector<PresenterHit> DrawViews(const std::vector<LayerWindowView>& views);
 // when the terminal changed its size.
 void ReadTerminalInput(const std::vector<PresenterHit>& hits, bool* resized);
 
-// Windows-1252 texts for the terminal.
-std::wstring WideFromWindows1252(const std::string& text);
-std::string Utf8FromWindows1252(const std::string& text);
-
 // The terminal's title (OSC 0), set only when it differs from the last one.
 void SetTerminalTitle(const std::string& windowsText);
 void ForgetTerminalTitle(void);

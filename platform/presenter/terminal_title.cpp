@@ -1,6 +1,7 @@
 // The terminal's title shows the topmost window's text, as the task bar does on Windows.
 #include <unistd.h>
 
+#include "../text/windows1252_text.h"
 #include "terminal_presenter.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../text/windows1252_text.h"
 #include "window_system.h"
 
 namespace {
@@ -177,7 +178,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     // Nothing can be shown without a terminal to draw in, unless a test drives the windows; the
     // user learns why nothing happens.
     if (!LayerAutomationOrPresenter()) {
-        std::string caption = LayerAnsiToUtf8(dialogTemplate->caption);
+        std::string caption = Utf8FromWindows1252(dialogTemplate->caption);
         std::string line = (caption.empty() ? "" : caption + ": ") +
                            "this dialog needs a terminal (standard input and output on one, TERM set)\n";
         fwrite(line.data(), 1, line.size(), stderr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../text/windows1252_text.h"
 #include "window_system.h"
 
 namespace {
@@ -67,7 +68,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     std::string message = text != nullptr ? text : "";
     std::string title = caption != nullptr ? caption : "Fehler";
     if (!LayerAutomationOrPresenter()) {
-        std::string line = LayerAnsiToUtf8(title) + ": " + LayerAnsiToUtf8(message) + "\n";
+        std::string line = Utf8FromWindows1252(title) + ": " + Utf8FromWindows1252(message) + "\n";
         fwrite(line.data(), 1, line.size(), stderr);
         fflush(stderr);
         return 0;

@@ -160,5 +160,3 @@ void NoteViewChange(void);
 // True when dialogs can be shown: a presenter draws them, or a test drives them.
 bool LayerAutomationOrPresenter(void);
 
-// Windows-1252 text (the programs' code page) as UTF-8.
-std::string LayerAnsiToUtf8(const std::string& text);

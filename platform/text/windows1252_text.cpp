@@ -1,9 +1,9 @@
-// Windows-1252 texts for the terminal: as wide characters for curses, as UTF-8 for the title.
-#include "terminal_presenter.h"
+// Windows-1252 texts as wide characters and as UTF-8.
+#include "windows1252_text.h"
 
 namespace {
 
-// 0x80 .. 0x9F, where Windows-1252 differs from Latin-1; the five unused bytes show as U+FFFD.
+// 0x80 .. 0x9F, where Windows-1252 differs from Latin-1.
 const wchar_t HIGH_CONTROLS[32] = {
     0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
