@@ -95,11 +95,9 @@ BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
         Post(OwnQueueLocked(), nullptr, message, wParam, lParam);
         return TRUE;
     }
-    Window* window = FindWindowLocked(handle);
-    if (window == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    Window* window = FindWindowOrFailLocked(handle);
+    if (window == nullptr)
         return FALSE;
-    }
     Post(window->queue, handle, message, wParam, lParam);
     return TRUE;
 }

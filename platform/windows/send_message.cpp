@@ -40,11 +40,9 @@ void WaitAnsweringSent(std::unique_lock<std::mutex>& held, ThreadQueue* queue, c
 LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     std::unique_lock<std::mutex> held(TheWindowSystem().lock);
-    Window* window = FindWindowLocked(handle);
-    if (window == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    Window* window = FindWindowOrFailLocked(handle);
+    if (window == nullptr)
         return 0;
-    }
     ThreadQueue* own = OwnQueueLocked();
     if (window->queue == own) {
         held.unlock();

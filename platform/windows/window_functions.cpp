@@ -20,11 +20,9 @@ BOOL DestroyWindow(HWND handle)
     std::vector<HWND> tree;
     {
         std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        Window* window = FindWindowLocked(handle);
-        if (window == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        Window* window = FindWindowOrFailLocked(handle);
+        if (window == nullptr)
             return FALSE;
-        }
         // As on Windows, only the thread that made a window may destroy it.
         if (window->queue != OwnQueueLocked()) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -53,11 +51,9 @@ BOOL IsWindow(HWND handle)
 HWND GetParent(HWND handle)
 {
     std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-    Window* window = FindWindowLocked(handle);
-    if (window == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    Window* window = FindWindowOrFailLocked(handle);
+    if (window == nullptr)
         return nullptr;
-    }
     // A child answers its parent, a top-level window its owner.
     return window->parent != nullptr ? window->parent : window->owner;
 }
@@ -65,11 +61,9 @@ HWND GetParent(HWND handle)
 HWND GetDlgItem(HWND dialog, int id)
 {
     std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-    Window* window = FindWindowLocked(dialog);
-    if (window == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    Window* window = FindWindowOrFailLocked(dialog);
+    if (window == nullptr)
         return nullptr;
-    }
     for (HWND child : window->children) {
         if (FindWindowLocked(child)->id == id)
             return child;
@@ -107,11 +101,9 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName)
 BOOL EnableWindow(HWND handle, BOOL enable)
 {
     std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-    Window* window = FindWindowLocked(handle);
-    if (window == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    Window* window = FindWindowOrFailLocked(handle);
+    if (window == nullptr)
         return FALSE;
-    }
     // Answers whether the window was disabled before.
     BOOL wasDisabled = window->enabled == 1 ? FALSE : TRUE;
     SetEnabledLocked(window, enable != FALSE);
@@ -131,11 +123,9 @@ HWND SetFocus(HWND handle)
     ThreadQueue* queue = OwnQueueLocked();
     HWND previous = FindWindowLocked(queue->focus) != nullptr ? queue->focus : nullptr;
     if (handle != nullptr) {
-        Window* window = FindWindowLocked(handle);
-        if (window == nullptr) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        Window* window = FindWindowOrFailLocked(handle);
+        if (window == nullptr)
             return nullptr;
-        }
         // The focus belongs to a thread: another thread's window cannot take this one's.
         if (window->queue != queue) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -156,11 +146,9 @@ HWND GetFocus(void)
 DWORD GetWindowThreadProcessId(HWND handle, LPDWORD processId)
 {
     std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-    Window* window = FindWindowLocked(handle);
-    if (window == nullptr) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    Window* window = FindWindowOrFailLocked(handle);
+    if (window == nullptr)
         return 0;
-    }
     if (processId != nullptr)
         *processId = (DWORD)getpid();
     return window->queue->threadId;

@@ -104,6 +104,8 @@ struct WindowSystem {
 WindowSystem& TheWindowSystem(void);
 
 Window* FindWindowLocked(HWND window);
+// The same for a handle a caller passed in: null sets ERROR_INVALID_WINDOW_HANDLE as the last error.
+Window* FindWindowOrFailLocked(HWND window);
 // The calling thread's queue, made on first use and removed when the thread ends.
 ThreadQueue* OwnQueueLocked(void);
 Window* TopLevelOfLocked(Window* window);

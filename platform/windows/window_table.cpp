@@ -93,6 +93,14 @@ Window* FindWindowLocked(HWND window)
     return found == system.windows.end() ? nullptr : found->second;
 }
 
+Window* FindWindowOrFailLocked(HWND window)
+{
+    Window* found = FindWindowLocked(window);
+    if (found == nullptr)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return found;
+}
+
 ThreadQueue* OwnQueueLocked(void)
 {
     if (ownQueue.queue == nullptr) {
