@@ -521,13 +521,7 @@ class Parser:
         raise RcError(f"{token.where}: cannot find icon '{token.value}'")
 
     def dialog(self, resource, extended):
-        x = self.number("x")
-        self.comma()
-        y = self.number("y")
-        self.comma()
-        cx = self.number("the width")
-        self.comma()
-        cy = self.number("the height")
+        x, y, cx, cy = self.rectangle()
         if extended and self.is_punct(","):  # help id
             self.pos += 1
             self.number("the help id")
