@@ -1,10 +1,11 @@
-// CreateMutexA. A named mutex is a lock file in a folder private to the user, /tmp/parcella-<uid>/; each
+// CreateMutexA. A named mutex is a lock file in a folder private to the user (see MutexFolder); each
 // handle holds a shared open-file-description lock on it, which the kernel drops when the handle is
 // closed or its process dies, so the name vanishes with its last holder. A new opener that can take
 // the lock exclusively is the first; it then turns its lock into a shared one (atomically, so no other
 // opener can slip in between).
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,15 +30,23 @@ HANDLE FailMutex(int fd, DWORD code)
     return nullptr;
 }
 
-// The user's folder for mutex files; refused when it is not a private folder of this user.
+// The user's folder for mutex files: parcella in the session's runtime folder, which the desktop
+// gives every user, else /tmp/parcella-<uid>. Refused when it is not a private folder of this user.
 uint8_t MutexFolder(std::string* folder)
 {
-    char path[64];
-    snprintf(path, sizeof path, "/tmp/parcella-%u", static_cast<unsigned>(getuid()));
-    if (mkdir(path, 0700) != 0 && errno != EEXIST)
+    std::string path;
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') {
+        path = std::string(runtime) + "/parcella";
+    } else {
+        char fallback[64];
+        snprintf(fallback, sizeof fallback, "/tmp/parcella-%u", static_cast<unsigned>(getuid()));
+        path = fallback;
+    }
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return 0;
     struct stat status;
-    if (lstat(path, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid() ||
+    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid() ||
         (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return 0;
     *folder = path;

@@ -300,6 +300,36 @@ TEST(NamedMutex, NamesStayInsideTheMutexFolder)
         CloseHandle(mutex);
 }
 
+// Names live in the session's runtime folder: a process of another session (another runtime folder)
+// does not see them; one of the same session does.
+TEST(NamedMutex, NamesBelongToTheSessionsRuntimeFolder)
+{
+    TempFolder mine;
+    TempFolder other;
+    MakeTempFolder(&mine);
+    MakeTempFolder(&other);
+    const char* before = getenv("XDG_RUNTIME_DIR");
+    std::string saved = before == nullptr ? "" : before;
+    setenv("XDG_RUNTIME_DIR", mine.path.c_str(), 1);
+    std::string name = UniqueName("session");
+    HANDLE held = CreateMutexA(nullptr, FALSE, name.c_str());
+    ASSERT_NE(nullptr, held);
+    struct stat status;
+    EXPECT_EQ(0, stat((mine.path + "/parcella").c_str(), &status));
+
+    EXPECT_EQ(static_cast<int>(ERROR_ALREADY_EXISTS), OpenInChild(name));
+    setenv("XDG_RUNTIME_DIR", other.path.c_str(), 1);
+    EXPECT_EQ(0, OpenInChild(name));
+
+    CloseHandle(held);
+    if (before == nullptr)
+        unsetenv("XDG_RUNTIME_DIR");
+    else
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    RemoveTempFolder(&mine);
+    RemoveTempFolder(&other);
+}
+
 TEST(Sleeping, SleepWaitsAtLeastItsTime)
 {
     auto start = std::chrono::steady_clock::now();
