@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Whole-program benchmark: Cleaver and Mender against GNU split and cat on the same files.
+"""Whole-program benchmark: Cleaver and Mender against their floor and against GNU split and cat.
+
+The floor (bench/floor.cpp, built as parcella-floor) does each job as bare system calls in exactly the
+programs' pattern; bench/compare_calls.py shows that its calls and the programs' are the same, one for
+one. Its ratio says what the layer, the dialogs and the progress reports cost on top of the calls.
 
 Every tool runs as a user runs it, in alternating order, several times, each run starting with its
 outputs removed. Cleaver and Mender run in a tmux terminal and are driven by keys. The clock starts
@@ -25,6 +29,16 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+SPLIT_BIG = "split 1 GiB into 100 MB parts"
+JOIN_BIG = "join 10+1 parts of 100 MB"
+SPLIT_MANY = "split 100000 bytes into 100000 parts"
+JOIN_MANY = "join 100000 parts"
+
+# The floor: the same job as bare system calls (bench/floor.cpp), at the programs' default setting,
+# which is what they use with the benchmark's own fresh settings store.
+FLOOR = "floor (the same calls, bare)"
+SETTING_MB = 16
 
 
 def make_random_file(path, size):
@@ -151,6 +165,29 @@ def part_size_keys(megabytes=0, data_bytes=0):
     return [["-N", str(data_bytes), "Up"], ["Enter"]]
 
 
+def alternate(runs, tools):
+    """Runs every tool once per round, each round starting one tool later, so that no tool always
+    follows the same one. tools: functions of the round's number."""
+    for run in range(runs):
+        shift = run % len(tools)
+        for tool in tools[shift:] + tools[:shift]:
+            tool(run)
+
+
+def remove_files(*paths):
+    for path in paths:
+        if os.path.exists(path):
+            os.remove(path)
+
+
+def link_series(source_dir, prefix, series_dir):
+    """The series to join: hard links to the parts, so that the joined file does not replace the source."""
+    remove_matching(series_dir, "")
+    for name in sorted(os.listdir(source_dir)):
+        if name.startswith(prefix):
+            os.link(os.path.join(source_dir, name), os.path.join(series_dir, name))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--bin", default=os.path.join(ROOT, "build", "linux", "bin"))
@@ -165,66 +202,83 @@ def main():
     env = {"PARCELLA_REGISTRY": os.path.join(data, "registry.db"), "LANG": "C.UTF-8"}
     cleaver = os.path.join(args.bin, "Cleaver")
     mender = os.path.join(args.bin, "Mender")
-
-    big_size = args.size_mib << 20
-    part_size = 104857600
+    floor = os.path.join(args.bin, "parcella-floor")
     results = {}  # (job, tool) -> list of (seconds, kib)
     latency = terminal_latency()
 
     def record(job, tool, outcome):
         results.setdefault((job, tool), []).append(outcome)
 
+    def cleaver_and_floor(job, tool, source, part_size, keys):
+        """Cleaver and the floor on the same source, writing the same part names. The floor's first
+        series must equal Cleaver's byte for byte."""
+        folder, prefix = os.path.dirname(source), os.path.basename(source) + ".pz"
+        kept = os.path.join(data, "cleaver-" + prefix)
+
+        def run_cleaver(run):
+            remove_matching(folder, prefix)
+            record(job, tool, run_program_in_terminal(cleaver, source, keys, env, 600, latency))
+
+        def run_floor(run):
+            if run == 0:
+                os.makedirs(kept, exist_ok=True)
+                link_series(folder, prefix, kept)
+            remove_matching(folder, prefix)
+            record(job, FLOOR, run_command("'%s' split '%s' %d %d" % (floor, source, part_size, SETTING_MB)))
+            if run == 0:
+                if sorted(os.listdir(kept)) != sorted(n for n in os.listdir(folder) if n.startswith(prefix)) or \
+                        not all(files_equal(os.path.join(kept, n), os.path.join(folder, n)) for n in os.listdir(kept)):
+                    sys.exit("bench: the floor's parts differ from Cleaver's")
+                remove_matching(kept, "")
+        return [run_cleaver, run_floor]
+
+    def mender_and_floor(job, joined, source, leftovers):
+        """Mender and the floor joining the same series into the same file, which must equal the source."""
+        def check(run, who):
+            if run == 0 and not files_equal(joined, source):
+                sys.exit("bench: the file joined by %s differs from the source" % who)
+
+        def run_mender(run):
+            remove_files(joined, *leftovers)
+            record(job, "Mender", run_program_in_terminal(mender, joined + ".pz00000", None, env, 600, latency))
+            check(run, "Mender")
+
+        def run_floor(run):
+            remove_files(joined, *leftovers)
+            record(job, FLOOR, run_command("'%s' join '%s.pz00000' %d" % (floor, joined, SETTING_MB)))
+            check(run, "the floor")
+        return [run_mender, run_floor]
+
+    def peer(job, tool, command, *leftovers):
+        def run_peer(run):
+            remove_files(*leftovers)
+            record(job, tool, run_command(command))
+        return run_peer
+
     # --- one large file in 100 MB parts ---
     big = os.path.join(data, "big.bin")
-    make_random_file(big, big_size)
+    make_random_file(big, args.size_mib << 20)
     split_dir = os.path.join(data, "gnu-split")
     join_dir = os.path.join(data, "join")
     os.makedirs(split_dir, exist_ok=True)
     os.makedirs(join_dir, exist_ok=True)
     copy_target = os.path.join(data, "copy.bin")
-
-    for run in range(args.runs):
-        order = ["cleaver", "split", "copy"]
-        order = order[run % 3:] + order[:run % 3]
-        for tool in order:
-            if tool == "cleaver":
-                remove_matching(data, "big.bin.pz")
-                record("split 1 GiB into 100 MB parts", "Cleaver",
-                       run_program_in_terminal(cleaver, big, part_size_keys(megabytes=100), env, 600, latency))
-            elif tool == "split":
-                remove_matching(split_dir, "x.")
-                record("split 1 GiB into 100 MB parts", "GNU split -b 104857583 -d -a 5",
-                       run_command("split -b 104857583 -d -a 5 '%s' '%s/x.'" % (big, split_dir)))
-            else:
-                if os.path.exists(copy_target):
-                    os.remove(copy_target)
-                record("split 1 GiB into 100 MB parts", "cat SRC > DST (plain copy)",
-                       run_command("cat '%s' > '%s'" % (big, copy_target)))
-
-    # The series to join: hard links to Cleaver's parts, so the joined file does not replace big.bin.
-    remove_matching(join_dir, "")
-    for name in sorted(os.listdir(data)):
-        if name.startswith("big.bin.pz"):
-            os.link(os.path.join(data, name), os.path.join(join_dir, name))
     joined = os.path.join(join_dir, "big.bin")
-    for run in range(args.runs):
-        order = ["mender", "cat", "copy"]
-        order = order[run % 3:] + order[:run % 3]
-        for tool in order:
-            for leftover in (joined, copy_target):
-                if os.path.exists(leftover):
-                    os.remove(leftover)
-            if tool == "mender":
-                record("join 10+1 parts of 100 MB", "Mender",
-                       run_program_in_terminal(mender, joined + ".pz00000", None, env, 600, latency))
-                if run == 0 and not files_equal(joined, big):
-                    sys.exit("bench: the joined file differs from the source")
-            elif tool == "cat":
-                record("join 10+1 parts of 100 MB", "cat of the parts' data",
-                       run_command("cat '%s'/x.* > '%s'" % (split_dir, copy_target)))
-            else:
-                record("join 10+1 parts of 100 MB", "cat SRC > DST (plain copy)",
-                       run_command("cat '%s' > '%s'" % (big, copy_target)))
+    plain_copy = "cat '%s' > '%s'" % (big, copy_target)
+
+    def gnu_split(run):
+        remove_matching(split_dir, "x.")
+        record(SPLIT_BIG, "GNU split -b 104857583 -d -a 5",
+               run_command("split -b 104857583 -d -a 5 '%s' '%s/x.'" % (big, split_dir)))
+
+    alternate(args.runs, cleaver_and_floor(SPLIT_BIG, "Cleaver", big, 104857600, part_size_keys(megabytes=100))
+              + [gnu_split, peer(SPLIT_BIG, "cat SRC > DST (plain copy)", plain_copy, copy_target)])
+
+    link_series(data, "big.bin.pz", join_dir)
+    alternate(args.runs, mender_and_floor(JOIN_BIG, joined, big, [copy_target])
+              + [peer(JOIN_BIG, "cat of the parts' data", "cat '%s'/x.* > '%s'" % (split_dir, copy_target),
+                      joined, copy_target),
+                 peer(JOIN_BIG, "cat SRC > DST (plain copy)", plain_copy, joined, copy_target)])
 
     # --- the extreme of many parts: 100000 parts of one data byte ---
     small = os.path.join(data, "small", "many.bin")
@@ -234,37 +288,20 @@ def main():
     many_join = os.path.join(data, "small-join")
     os.makedirs(many_split, exist_ok=True)
     os.makedirs(many_join, exist_ok=True)
-    for run in range(args.runs):
-        order = ["cleaver", "split"] if run % 2 == 0 else ["split", "cleaver"]
-        for tool in order:
-            if tool == "cleaver":
-                remove_matching(os.path.dirname(small), "many.bin.pz")
-                record("split 100000 bytes into 100000 parts", "Cleaver (P = 18)",
-                       run_program_in_terminal(cleaver, small, part_size_keys(data_bytes=18), env, 600, latency))
-            else:
-                remove_matching(many_split, "x.")
-                record("split 100000 bytes into 100000 parts", "GNU split -b 1 -d -a 5",
-                       run_command("split -b 1 -d -a 5 '%s' '%s/x.'" % (small, many_split)))
-    remove_matching(many_join, "")
-    for name in os.listdir(os.path.dirname(small)):
-        if name.startswith("many.bin.pz"):
-            os.link(os.path.join(os.path.dirname(small), name), os.path.join(many_join, name))
     many_joined = os.path.join(many_join, "many.bin")
     many_cat = os.path.join(data, "many-cat.bin")
-    for run in range(args.runs):
-        order = ["mender", "cat"] if run % 2 == 0 else ["cat", "mender"]
-        for tool in order:
-            for leftover in (many_joined, many_cat):
-                if os.path.exists(leftover):
-                    os.remove(leftover)
-            if tool == "mender":
-                record("join 100000 parts", "Mender",
-                       run_program_in_terminal(mender, many_joined + ".pz00000", None, env, 600, latency))
-                if run == 0 and not files_equal(many_joined, small):
-                    sys.exit("bench: the joined file differs from the source")
-            else:
-                record("join 100000 parts", "cat of the parts' data",
-                       run_command("cd '%s' && cat x.* > '%s'" % (many_split, many_cat)))
+
+    def gnu_split_many(run):
+        remove_matching(many_split, "x.")
+        record(SPLIT_MANY, "GNU split -b 1 -d -a 5", run_command("split -b 1 -d -a 5 '%s' '%s/x.'" % (small, many_split)))
+
+    alternate(args.runs, cleaver_and_floor(SPLIT_MANY, "Cleaver (P = 18)", small, 18, part_size_keys(data_bytes=18))
+              + [gnu_split_many])
+
+    link_series(os.path.dirname(small), "many.bin.pz", many_join)
+    alternate(args.runs, mender_and_floor(JOIN_MANY, many_joined, small, [many_cat])
+              + [peer(JOIN_MANY, "cat of the parts' data", "cd '%s' && cat x.* > '%s'" % (many_split, many_cat),
+                      many_joined, many_cat)])
 
     table = format_table(results, args.runs, latency)
     print(table)
@@ -282,8 +319,9 @@ def format_table(results, runs, latency):
     lines.append("Machine: %s, %d cores, %s; median of %d runs each, alternating." % (
         platform.processor() or platform.machine(), os.cpu_count(), platform.platform(), runs))
     lines.append("")
-    lines.append("| job | tool | median seconds | fastest - slowest | ratio to the first peer | peak RSS (MiB) |")
-    lines.append("|---|---|---:|---:|---:|---:|")
+    lines.append("| job | tool | median seconds | fastest - slowest | ratio to the floor | program to this peer "
+                 "| peak RSS (MiB) |")
+    lines.append("|---|---|---:|---:|---:|---:|---:|")
     jobs = []
     for job, _ in results:
         if job not in jobs:
@@ -295,12 +333,15 @@ def format_table(results, runs, latency):
         for tool in tools:
             seconds = [s for s, _ in results[(job, tool)]]
             peak = max(k for _, k in results[(job, tool)]) / 1024.0
-            ratio = "" if tool == ours else "%.3f" % (medians[ours] / medians[tool])
-            lines.append("| %s | %s | %.3f | %.3f - %.3f | %s | %.1f |" % (
-                job, tool, medians[tool], min(seconds), max(seconds), ratio, peak))
+            to_floor = "" if tool == FLOOR else "%.3f" % (medians[tool] / medians[FLOOR])
+            to_peer = "" if tool in (ours, FLOOR) else "%.3f" % (medians[ours] / medians[tool])
+            lines.append("| %s | %s | %.3f | %.3f - %.3f | %s | %s | %.1f |" % (
+                job, tool, medians[tool], min(seconds), max(seconds), to_floor, to_peer, peak))
     lines.append("")
-    lines.append("Ratio: our program's median divided by that peer's (below 1 is faster). The terminal's "
-                 "own latency, %.1f ms here, is taken off the programs' runs." % (latency * 1000))
+    lines.append("Ratio to the floor: that tool's median divided by the floor's, the same job done as bare "
+                 "system calls in the programs' own pattern (bench/floor.cpp). Program to this peer: our "
+                 "program's median divided by that peer's (below 1 is faster). The terminal's own latency, "
+                 "%.1f ms here, is taken off the programs' runs." % (latency * 1000))
     return "\n".join(lines) + "\n"
 
 

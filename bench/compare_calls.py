@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""Puts the file system calls of Cleaver and Mender beside the floor's (bench/floor.cpp), call for call.
+
+Each job runs twice under strace, once as the program (in a tmux terminal, driven by keys as in the
+benchmark) and once as the floor, each in a folder of its own on the same small files: a split into
+parts of several chunks each and a short last part, the join of that series, and the same two with one
+data byte per part. Every call on the job's files is written out in a form that two processes can
+share: the file by its name, its position before the call (every file is read and written in order,
+so the position follows from the counts), the count, and for transfers of a page or more where the
+buffer lies: its address modulo 2 MiB, and how far the buffer and the file position are apart modulo
+64 bytes (0: in step). Also the exchange buffer's mapping, the hints given for it, and the yields.
+
+Prints, for each job, the number of calls of each kind on both sides and the difference of the two
+sequences; --show prints both sequences in full. Exit code 0 when every job's calls are the same.
+"""
+import argparse
+import collections
+import difflib
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench  # noqa: E402
+
+CALLS = ("openat,close,read,write,newfstatat,fstat,statx,flock,fadvise64,ftruncate,fallocate,lseek,"
+         "pread64,pwrite64,madvise,mmap,munmap,sched_yield,rename,renameat,renameat2,link,linkat,"
+         "unlink,unlinkat,fsync,fdatasync,copy_file_range,sendfile,splice")
+HUGE_PAGE = 2 << 20
+LARGE_MAPPING = 1 << 20
+
+LINE = re.compile(r"^(\d+\.\d+) (\w+)\((.*)\) += (.*)$")
+
+
+def strace_prefix(output):
+    return "strace -ff -ttt -qq -o %s -e trace=%s -e raw=read,write" % (output, CALLS)
+
+
+def read_trace(output):
+    """The calls of all threads of one process, in time order: (time, thread, call, arguments, result)."""
+    calls = []
+    for path in glob.glob(output + ".*"):
+        thread = path.rsplit(".", 1)[1]
+        with open(path) as trace:
+            for line in trace:
+                match = LINE.match(line.rstrip("\n"))
+                if match:
+                    calls.append((float(match.group(1)), thread, match.group(2), match.group(3), match.group(4)))
+    calls.sort(key=lambda call: call[0])
+    return calls
+
+
+def split_arguments(text):
+    """Top-level arguments of a call, with strings, braces and brackets kept whole."""
+    parts, depth, current, quoted, escaped = [], 0, "", False, False
+    for char in text:
+        if quoted:
+            current += char
+            if escaped:
+                escaped = False
+            elif char == "\\":
+                escaped = True
+            elif char == '"':
+                quoted = False
+            continue
+        if char == '"':
+            quoted = True
+        elif char in "{[(":
+            depth += 1
+        elif char in "}])":
+            depth -= 1
+        elif char == "," and depth == 0:
+            parts.append(current.strip())
+            current = ""
+            continue
+        current += char
+    if current.strip():
+        parts.append(current.strip())
+    return parts
+
+
+def number(text):
+    return int(text, 0)
+
+
+def result_of(text):
+    """The call's result: its number, or the error's name."""
+    first = text.split()[0]
+    if first == "-1" and len(text.split()) > 1:
+        return text.split()[1]
+    try:
+        return number(first)
+    except ValueError:
+        return first
+
+
+def normalize(calls, folder):
+    """The calls on the job's files, in the form described above, one text line each."""
+    names = {}       # open descriptor -> file name
+    positions = {}   # open descriptor -> file position
+    blocks = []      # (start, length) of large anonymous mappings
+    started = False  # from the first call on a job file on, yields and mappings count
+    lines = []
+
+    def named(path):
+        path = path.strip('"')
+        return path.startswith(folder + "/") and os.path.basename(path) or None
+
+    def in_block(address):
+        return any(start <= address < start + length for start, length in blocks)
+
+    def where(address, position):
+        return "buffer at 2M+%#x, %d apart" % (address % HUGE_PAGE, (address - position) % 64)
+
+    for _, _, call, text, result_text in calls:
+        args = split_arguments(text)
+        result = result_of(result_text)
+        if call == "openat":
+            name = named(args[1])
+            if name is None:
+                continue
+            started = True
+            lines.append("open %s %s%s" % (name, args[2], "" if isinstance(result, int) else " = " + str(result)))
+            if isinstance(result, int) and result >= 0:
+                names[result] = name
+                positions[result] = 0
+        elif call in ("read", "write"):
+            fd = number(args[0])
+            if fd not in names:
+                continue
+            address, count = number(args[1]), number(args[2])
+            line = "%s %s @%d %d = %s" % (call, names[fd], positions[fd], count, result)
+            if count >= 4096:
+                line += ", " + where(address, positions[fd])
+            lines.append(line)
+            if isinstance(result, int) and result > 0:
+                positions[fd] += result
+        elif call in ("close", "flock", "fadvise64", "ftruncate", "fallocate", "fsync", "fdatasync", "fstat"):
+            fd = number(args[0]) if args[0].lstrip("-").isdigit() else None
+            if fd not in names:
+                continue
+            lines.append(" ".join([call, names[fd]] + args[1:]) + ("" if result == 0 else " = %s" % result))
+            if call == "close":
+                del names[fd]
+        elif call in ("newfstatat", "statx"):
+            if args[0].isdigit() and number(args[0]) in names and args[1] == '""':
+                lines.append("fstat %s" % names[number(args[0])])
+            elif named(args[1]) is not None:
+                lines.append("stat %s%s" % (named(args[1]), "" if result == 0 else " = %s" % result))
+        elif call in ("rename", "renameat", "renameat2", "link", "linkat", "unlink", "unlinkat"):
+            paths = [named(a) for a in args if a.startswith('"')]
+            if any(paths):
+                lines.append("%s %s = %s" % (call, " ".join(p or "(elsewhere)" for p in paths), result))
+        elif call == "sched_yield" and started:
+            lines.append("yield")
+        elif call == "mmap" and started and "MAP_ANONYMOUS" in text and "PROT_NONE" not in text:
+            length = number(args[1])
+            if length >= LARGE_MAPPING and isinstance(result, int):
+                blocks.append((result, length))
+                lines.append("map anonymous %d" % length)
+        elif call == "munmap":
+            start, length = number(args[0]), number(args[1])
+            if (start, length) in blocks:
+                blocks.remove((start, length))
+                lines.append("unmap %d" % length)
+        elif call == "madvise":
+            start = number(args[0])
+            if in_block(start):
+                lines.append("madvise 2M+%#x %s %s" % (start % HUGE_PAGE, args[1], args[2]))
+    return lines
+
+
+def run_traced(command_of, folder, scratch, label):
+    output = os.path.join(scratch, label)
+    command_of(strace_prefix(output))
+    return normalize(read_trace(output), folder)
+
+
+def compare(job, program_lines, floor_lines, show):
+    print("== %s" % job)
+    counts = collections.OrderedDict()
+    for side, lines in (("program", program_lines), ("floor", floor_lines)):
+        for line in lines:
+            counts.setdefault(line.split()[0], {"program": 0, "floor": 0})[side] += 1
+    print("   %-10s %8s %8s" % ("call", "program", "floor"))
+    for call, sides in counts.items():
+        print("   %-10s %8d %8d" % (call, sides["program"], sides["floor"]))
+    if show:
+        for side, lines in (("program", program_lines), ("floor", floor_lines)):
+            print("-- %s" % side)
+            for line in lines:
+                print("   " + line)
+    diff = list(difflib.unified_diff(program_lines, floor_lines, "program", "floor", lineterm="", n=2))
+    if diff:
+        print("-- differences (- program, + floor)")
+        for line in diff:
+            print("   " + line)
+    else:
+        print("-- the same calls, one for one")
+    return not diff
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--bin", default=os.path.join(bench.ROOT, "build", "linux", "bin"))
+    parser.add_argument("--show", action="store_true", help="print both sequences of every job in full")
+    args = parser.parse_args()
+    if shutil.which("strace") is None:
+        sys.exit("compare_calls: strace is needed")
+
+    cleaver = os.path.join(args.bin, "Cleaver")
+    mender = os.path.join(args.bin, "Mender")
+    floor = os.path.join(args.bin, "parcella-floor")
+    scratch = tempfile.mkdtemp(prefix="parcella-calls-")
+    env = {"PARCELLA_REGISTRY": os.path.join(scratch, "registry.db"), "LANG": "C.UTF-8"}
+    same = True
+    # (name, source size, part size in MiB for the dialog or 0, part size in bytes)
+    jobs = [("large parts", (40 << 20) + 12345, 20, 20 << 20), ("one byte per part", 600, 0, 18)]
+    for name, size, megabytes, part_size in jobs:
+        sides = {}
+        for side in ("program", "floor"):
+            folder = os.path.join(scratch, name.replace(" ", "-"), side)
+            os.makedirs(folder)
+            source = os.path.join(folder, "source.bin")
+            bench.make_random_file(source, size)
+            sides[side] = (folder, source)
+
+        keys = bench.part_size_keys(megabytes=megabytes) if megabytes else bench.part_size_keys(data_bytes=part_size)
+        folder, source = sides["program"]
+        split_program = run_traced(
+            lambda strace: bench.run_program_in_terminal(strace + " " + cleaver, source, keys, env, 120, 0),
+            folder, scratch, "split-program-" + str(part_size))
+        joined = os.path.join(folder, "joined.bin")
+        link_series(folder, source, joined)
+        join_program = run_traced(
+            lambda strace: bench.run_program_in_terminal(strace + " " + mender, joined + ".pz00000", None, env, 120, 0),
+            folder, scratch, "join-program-" + str(part_size))
+
+        folder, source = sides["floor"]
+        split_floor = run_traced(
+            lambda strace: subprocess.run("%s %s split '%s' %d %d" % (strace, floor, source, part_size, bench.SETTING_MB),
+                                          shell=True, check=True),
+            folder, scratch, "split-floor-" + str(part_size))
+        joined = os.path.join(folder, "joined.bin")
+        link_series(folder, source, joined)
+        join_floor = run_traced(
+            lambda strace: subprocess.run("%s %s join '%s.pz00000' %d" % (strace, floor, joined, bench.SETTING_MB),
+                                          shell=True, check=True),
+            folder, scratch, "join-floor-" + str(part_size))
+
+        same = compare("split, %s" % name, split_program, split_floor, args.show) and same
+        same = compare("join, %s" % name, join_program, join_floor, args.show) and same
+    shutil.rmtree(scratch)
+    return 0 if same else 1
+
+
+def link_series(folder, source, joined):
+    """The series under a second name, so that the join writes a new file and leaves the source alone."""
+    prefix = os.path.basename(source) + ".pz"
+    for name in os.listdir(folder):
+        if name.startswith(prefix):
+            os.link(os.path.join(folder, name), joined + name[len(os.path.basename(source)):])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
