@@ -1,7 +1,7 @@
 // The terminal presenter: when standard input and output are a terminal, one thread of its own owns
 // curses, reads the person's keys and redraws the windows when they change. A second thread only
-// watches the window system and wakes the first at most about 30 times a second, so that a flood of
-// progress reports costs one redraw per frame and no more.
+// watches the window system and wakes the first, paced to about 30 frames a second (frame_pacing.h),
+// so that a flood of progress reports costs one redraw per frame and no more.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
@@ -19,11 +19,11 @@
 #include <mutex>
 #include <thread>
 
+#include "frame_pacing.h"
 #include "terminal_presenter.h"
 
 namespace {
 
-const int FRAME_MS = 33;
 const int WATCH_TIMEOUT_MS = 100;  // how soon the watcher notices that it should stop
 const int ESCAPE_DELAY_MS = 25;
 
@@ -69,16 +69,17 @@ void ReportStart(StartState state)
     stateChanged.notify_all();
 }
 
-// Waits for changes of the windows and wakes the drawing thread, once per frame at most.
+// Waits for changes of the windows and wakes the drawing thread when the pacing lets it draw.
 void WatchViews(void)
 {
     uint64_t seen = firstDrawn;
+    FrameClock::time_point due;
     while (!stopping.load()) {
         if (!LayerWaitForViewChange(seen, WATCH_TIMEOUT_MS))
             continue;
+        std::this_thread::sleep_until(NextFrameTime(FrameClock::now(), &due));
         seen = LayerViewGeneration();
         Wake();
-        std::this_thread::sleep_for(std::chrono::milliseconds(FRAME_MS));
     }
 }
 
