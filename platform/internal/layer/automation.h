@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../parcella_layer.h"
+#include "parcella_layer.h"
 
 // Keys a person can press; the presenter maps the terminal's keys to these, tests send them directly.
 enum LayerKeyCode {
