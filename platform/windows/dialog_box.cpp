@@ -58,39 +58,36 @@ HWND FirstTabStopLocked(Window* dialog)
     return nullptr;
 }
 
-// Sent messages first, then the user's input through the dialog keys, then posted messages, until
-// the dialog has ended. WM_QUIT ends the loop and stays queued for the loop outside.
+// The queue in the order every loop keeps until the dialog has ended. WM_QUIT ends the loop and stays
+// queued for the loop outside; a thread message has no window to go to here, as on Windows.
 void RunModalLoop(HWND handle)
 {
     std::unique_lock<std::mutex> held(TheWindowSystem().lock);
     ThreadQueue* queue = OwnQueueLocked();
+    const PostedFilter anyMessage = {nullptr, 0, 0};
     for (;;) {
         Window* dialog = FindWindowLocked(handle);
         if (dialog == nullptr || dialog->ended == 1)
             return;
-        if (!queue->sent.empty()) {
-            AnswerOneSentMessage(held, queue);
-        } else if (!queue->input.empty()) {
-            InputEvent event = queue->input.front();
-            queue->input.pop_front();
-            held.unlock();
-            HandleInput(event);
-            held.lock();
-        } else if (!queue->posted.empty()) {
-            MSG message = queue->posted.front();
-            if (message.message == WM_QUIT) {
-                dialog->ended = 1;
-                return;
-            }
-            queue->posted.pop_front();
-            if (message.hwnd == nullptr || FindWindowLocked(message.hwnd) == nullptr)
-                continue;  // a thread message has no window to go to here, as on Windows
-            held.unlock();
-            DeliverMessage(message.hwnd, message.message, message.wParam, message.lParam);
-            held.lock();
-        } else {
+        MSG message;
+        QueueStep step = NextQueueStep(held, queue, anyMessage, false, &message);
+        if (step == STEP_HANDLED)
+            continue;
+        if (step == STEP_EMPTY) {
             WaitForWakeLocked(held, queue);
+            continue;
         }
+        if (message.message == WM_QUIT) {
+            dialog->ended = 1;
+            return;
+        }
+        // Every message would match, so the one taken is the first.
+        queue->posted.pop_front();
+        if (message.hwnd == nullptr)
+            continue;
+        held.unlock();
+        DeliverMessage(message.hwnd, message.message, message.wParam, message.lParam);
+        held.lock();
     }
 }
 

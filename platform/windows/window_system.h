@@ -146,6 +146,19 @@ void AnswerOneSentMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue
 // Waits until done, answering the messages sent to this thread meanwhile.
 void WaitAnsweringSent(std::unique_lock<std::mutex>& held, ThreadQueue* queue, const bool* done);
 void CompleteLocked(Completion* completion);
+// Which posted messages a loop takes: those for the window or its children (any window when null),
+// in the range of message numbers (any message when both are 0).
+struct PostedFilter {
+    HWND window;
+    UINT filterMin, filterMax;
+};
+enum QueueStep : uint8_t { STEP_HANDLED, STEP_POSTED, STEP_EMPTY };
+// One step of the order that every loop keeps: a message sent from another thread is answered first,
+// then the user's input is handled (STEP_HANDLED; the lock is let go meanwhile), then the first
+// matching posted message is copied out (STEP_POSTED), and taken from the queue when remove is set.
+// Posted messages for windows destroyed since are dropped on the way.
+QueueStep NextQueueStep(std::unique_lock<std::mutex>& held, ThreadQueue* queue,
+                        const PostedFilter& filter, bool remove, MSG* message);
 // Handles one input event on the calling thread (the target's owner); then completes it.
 void HandleInput(const InputEvent& event);
 // Acts on a key in a dialog as the dialog manager does (Tab, arrows, Enter, Space, Esc, close).
