@@ -47,22 +47,6 @@ void Post(ThreadQueue* queue, HWND window, UINT message, WPARAM wParam, LPARAM l
     WakeLocked(queue);
 }
 
-LayerKeyCode KeyOfVirtualKey(WPARAM virtualKey, bool* known)
-{
-    *known = true;
-    switch (virtualKey) {
-    case VK_TAB: return LAYER_KEY_TAB;
-    case VK_UP: return LAYER_KEY_UP;
-    case VK_DOWN: return LAYER_KEY_DOWN;
-    case VK_LEFT: return LAYER_KEY_LEFT;
-    case VK_RIGHT: return LAYER_KEY_RIGHT;
-    case VK_RETURN: return LAYER_KEY_ENTER;
-    case VK_SPACE: return LAYER_KEY_SPACE;
-    case VK_ESCAPE: return LAYER_KEY_ESCAPE;
-    default: *known = false; return LAYER_KEY_CHAR;
-    }
-}
-
 }  // namespace
 
 QueueStep NextQueueStep(std::unique_lock<std::mutex>& held, ThreadQueue* queue,
@@ -176,15 +160,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG message)
             !IsWithin(message->hwnd, dialog))
             return FALSE;
     }
-    bool known = false;
-    if (message->message == WM_KEYDOWN) {
-        LayerKeyCode key = KeyOfVirtualKey(message->wParam, &known);
-        if (known) {
-            HandleDialogKey(dialog, key, 0);
-            return TRUE;
-        }
-    } else if (message->message == WM_CHAR) {
-        HandleDialogKey(dialog, LAYER_KEY_CHAR, (char)message->wParam);
+    if (message->message == WM_KEYDOWN || message->message == WM_CHAR) {
+        HandleDialogMessage(dialog, *message, false);
         return TRUE;
     }
     DispatchMessageA(message);

@@ -46,6 +46,7 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+#define WM_GETDLGCODE 0x0087
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -59,6 +60,17 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define WM_APP 0x8000
 
 #define SC_CLOSE 0xF060
+
+#define MK_LBUTTON 0x0001
+
+// What a control answers to WM_GETDLGCODE: the keys it wants, and what kind of control it is.
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
 
 #define BM_CLICK 0x00F5
 #define BN_CLICKED 0
