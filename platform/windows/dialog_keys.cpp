@@ -1,7 +1,7 @@
 // The dialog manager's keys, as IsDialogMessage handles them: Tab and Shift+Tab over the tab stops,
-// Enter for the default button, Esc for Cancel; an arrow goes to a control that wants it (a field
-// with an up-down control steps it) and otherwise moves between push buttons. The dialog manager
-// knows controls only by their answers to WM_GETDLGCODE; every other key goes to the control.
+// Enter for the default button, Esc for Cancel; an arrow goes to a control that wants arrows and
+// otherwise moves between push buttons; every other key goes to the control. The dialog manager
+// knows controls only by their answers to WM_GETDLGCODE.
 #include <vector>
 
 #include "window_system.h"
