@@ -8,11 +8,6 @@ set(PARCELLA_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${PROJECT_SOURCE_DIR}/common/parcella_version.h.in
                ${PARCELLA_GENERATED_DIR}/parcella_version.h @ONLY)
 if(WIN32)
-    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-        set(PARCELLA_MANIFEST_ARCHITECTURE amd64)
-    else()
-        set(PARCELLA_MANIFEST_ARCHITECTURE x86)
-    endif()
     configure_file(${PROJECT_SOURCE_DIR}/common/parcella.manifest.in
                    ${PARCELLA_GENERATED_DIR}/parcella.manifest @ONLY)
 endif()

@@ -84,7 +84,7 @@ expect_common_controls_6() {
 start_steward() {
     cd "$work/$programs"
     start_program "$programs/Steward.exe"
-    cd "$work"
+    cd - >/dev/null
     drive wait-window "$CAPTION" 30000 || fail "Steward's dialog did not open"
 }
 
