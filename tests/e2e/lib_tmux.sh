@@ -62,7 +62,8 @@ start() {
     done < <(env -0)
     rm -f "$work/$name".{status,pid,before,after}
     T new-session -d -s "$name" -x "$terminal_width" -y "$terminal_height" -c "${start_folder:-$work}" \
-        "${environment[@]}" -- sh "$e2e_here/run_in_terminal.sh" "$work/$name" "$@"
+        "${environment[@]}" -- sh "$e2e_here/run_in_terminal.sh" "$work/$name" "$@" ||
+        fail "$name: no terminal (each terminal needs a name of its own)"
     T display -p -t "$name" '#{pane_pid}' >"$work/$name.session"
     on_cleanup end_terminal "$name"
     terminal=$name

@@ -15,6 +15,14 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0
 
 title() { T display -p -t "$1" '#{pane_title}'; }
 
+title_is() { [ "$(title "$1")" = "$2" ]; }
+
+# expect_title NAME TEXT: the terminal's title shows the topmost window's text. The presenter sets it
+# after it has drawn the frame, so it may follow the screen by a moment.
+expect_title() {
+    within 2 title_is "$1" "$2" || fail "$1: terminal title \"$(title "$1")\", expected \"$2\""
+}
+
 # expect_restored NAME STATUS: the program ended with STATUS and left the terminal as it found it.
 expect_restored() {
     local name=$1
@@ -110,7 +118,7 @@ while IFS='|' read -r phase status_line window_title; do
     wait_for "$name" "$status_line"
     shown=$(screen "$name")
     check is_utf8 "$shown"
-    check expect_equal "$(title "$name")" "$window_title" "$name: terminal title"
+    check expect_title "$name" "$window_title"
     # The bar: 200 dialog units are 50 cells, 30% of them filled.
     bar=$(printf '%s\n' "$shown" | grep -m1 '█')
     check expect_equal "$(count '█' "$bar") $(count '░' "$bar")" "15 35" \
@@ -165,7 +173,7 @@ EOF
 head -c 950 /dev/zero >"$work/source.bin"
 start cleaver "$bin/Cleaver" "$work/source.bin"
 wait_for cleaver "$PART_SIZE_DIALOG"
-check expect_equal "$(title cleaver)" "$PART_SIZE_DIALOG" "cleaver: terminal title"
+check expect_title cleaver "$PART_SIZE_DIALOG"
 for text in "Größe der Teildateien" "Bytes" "Kilobytes" "Megabytes" "Gigabytes" "< OK >" "[ Abbrechen ]"; do
     check expect_shows cleaver "$text"
 done
@@ -185,7 +193,7 @@ keys cleaver Down 3
 wait_for_fields cleaver 4
 keys cleaver Enter
 wait_for cleaver "Die eingestellte Größe ist zu gering."
-check expect_equal "$(title cleaver)" "Warnung" "cleaver: terminal title over the warning"
+check expect_title cleaver "Warnung"
 # The dialog stays in sight under the box, dimmed while the box is modal over it.
 check expect_styled cleaver 'Bytes ' $'\e[2m' "the dialog under the warning is not shown dimmed"
 # Esc closes a box that has only OK.
