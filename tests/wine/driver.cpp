@@ -13,6 +13,7 @@
 //   driver icon-group FILE INDEX         prints the icon group that the shell shows for FILE,INDEX
 //   driver loaded-module CAPTION NAME    prints the path from which the program that shows CAPTION
 //                                        loaded the module NAME (which assembly its manifest chose)
+//   driver windows                       prints every visible window with its controls' texts
 //
 // Texts are printed in UTF-8. Exit code 0 on success, 1 when the window was not found in time, 2 for
 // a wrong command line. The default wait is 10 seconds.
@@ -199,6 +200,23 @@ static bool ClickButton(HWND dialog, long id)
     return PostMessageW(button, BM_CLICK, 0, 0) != 0;
 }
 
+// What the user sees, for a failure's report: each visible top-level window, then its controls.
+static BOOL CALLBACK PrintShownControl(HWND child, LPARAM)
+{
+    Print("  " + std::to_string(GetDlgCtrlID(child)) + " " + Utf8(ClassName(child)) + " \"" +
+          Utf8(WindowText(child)) + "\"\n");
+    return TRUE;
+}
+
+static BOOL CALLBACK PrintShownWindow(HWND window, LPARAM)
+{
+    if (!IsWindowVisible(window) || !BelongsToProgram(window))
+        return TRUE;
+    Print("window \"" + Utf8(WindowText(window)) + "\" (" + Utf8(ClassName(window)) + ")\n");
+    EnumChildWindows(window, PrintShownControl, 0);
+    return TRUE;
+}
+
 static BOOL CALLBACK CollectIconGroup(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
 {
     if (IS_INTRESOURCE(name))
@@ -287,7 +305,7 @@ static int Usage()
     std::fprintf(stderr,
                  "usage: driver [-p PROGRAM] wait-window|wait-gone CAPTION [MS] | set-spin CAPTION ID VALUE |\n"
                  "       read-text CAPTION ID | press CAPTION ID | read-box [MS] | press-box ID [MS] |\n"
-                 "       icon-group FILE INDEX | loaded-module CAPTION NAME\n");
+                 "       icon-group FILE INDEX | loaded-module CAPTION NAME | windows\n");
     return 2;
 }
 
@@ -308,6 +326,11 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     std::string command = argv[1];
+
+    if (command == "windows") {
+        EnumWindows(PrintShownWindow, 0);
+        return 0;
+    }
 
     if (command == "icon-group") {
         long index = 0;
