@@ -28,17 +28,11 @@ bool IsTabStop(HWND control)
     return window != nullptr && (window->style & WS_TABSTOP) != 0;
 }
 
-HWND ChildWithId(HWND dialog, int id)
+HWND CancelButtonOf(HWND dialog)
 {
     std::lock_guard<std::mutex> held(TheWindowSystem().lock);
     Window* window = FindWindowLocked(dialog);
-    if (window == nullptr)
-        return nullptr;
-    for (HWND child : window->children) {
-        if (FindWindowLocked(child)->id == id)
-            return child;
-    }
-    return nullptr;
+    return window != nullptr ? ChildWithIdLocked(window, IDCANCEL) : nullptr;
 }
 
 void MoveFocus(HWND dialog, HWND from, bool forward)
@@ -133,7 +127,7 @@ void HandleDialogMessage(HWND dialog, const MSG& message, bool shift)
             return;
         case VK_ESCAPE:
             SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                         (LPARAM)ChildWithId(dialog, IDCANCEL));
+                         (LPARAM)CancelButtonOf(dialog));
             return;
         default:
             break;

@@ -77,12 +77,10 @@ HWND GetDlgItem(HWND dialog, int id)
     Window* window = FindWindowOrFailLocked(dialog);
     if (window == nullptr)
         return nullptr;
-    for (HWND child : window->children) {
-        if (FindWindowLocked(child)->id == id)
-            return child;
-    }
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
+    HWND child = ChildWithIdLocked(window, id);
+    if (child == nullptr)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return child;
 }
 
 int GetDlgCtrlID(HWND handle)

@@ -122,6 +122,8 @@ Window* FindWindowOrFailLocked(HWND window);
 // The calling thread's queue, made on first use and removed when the thread ends.
 ThreadQueue* OwnQueueLocked(void);
 Window* TopLevelOfLocked(Window* window);
+// The first child with that id, or null.
+HWND ChildWithIdLocked(const Window* parent, int id);
 // The sibling made just before the window, or null.
 HWND PreviousSiblingLocked(const Window* window);
 void CentreOnScreenLocked(Window* window);

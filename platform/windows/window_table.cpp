@@ -100,6 +100,15 @@ Window* TopLevelOfLocked(Window* window)
     return window;
 }
 
+HWND ChildWithIdLocked(const Window* parent, int id)
+{
+    for (HWND child : parent->children) {
+        if (FindWindowLocked(child)->id == id)
+            return child;
+    }
+    return nullptr;
+}
+
 HWND PreviousSiblingLocked(const Window* window)
 {
     Window* parent = FindWindowLocked(window->parent);

@@ -58,12 +58,14 @@ LRESULT CALLBACK ButtonProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
             SetFocus(handle);
         return 0;
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE)
-            Press(handle);
+        if (wParam != VK_SPACE)
+            break;
+        Press(handle);
         return 0;
     default:
-        return DefWindowProcA(handle, message, wParam, lParam);
+        break;
     }
+    return DefWindowProcA(handle, message, wParam, lParam);
 }
 
 void DescribeButton(const Window* window, ClassView* view)

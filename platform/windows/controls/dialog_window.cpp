@@ -27,10 +27,7 @@ LRESULT DefaultDialogHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM l
             Window* window = FindWindowLocked(dialog);
             if (window == nullptr)
                 return 0;
-            for (HWND child : window->children) {
-                if (FindWindowLocked(child)->id == IDCANCEL)
-                    cancel = child;
-            }
+            cancel = ChildWithIdLocked(window, IDCANCEL);
         }
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)cancel);
         return 0;

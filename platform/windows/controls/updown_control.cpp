@@ -23,6 +23,19 @@ UpDownState* UpDownOf(Window* window)
     return StateOfClass<UpDownState>(window, upDownClass);
 }
 
+// An up-down control and its state under the window system's lock, for as long as this lives;
+// updown is null when the handle names no up-down control.
+struct LockedUpDown {
+    std::lock_guard<std::mutex> held;
+    Window* window;
+    UpDownState* updown;
+
+    explicit LockedUpDown(HWND handle)
+        : held(TheWindowSystem().lock), window(FindWindowLocked(handle)), updown(UpDownOf(window))
+    {
+    }
+};
+
 int Lowest(const UpDownState* updown)
 {
     return std::min(updown->rangeLow, updown->rangeHigh);
@@ -38,9 +51,17 @@ LRESULT PositionAnswer(const UpDownState* updown, bool failed)
     return (LRESULT)(DWORD)MAKELONG(updown->position, failed ? 1 : 0);
 }
 
-// The buddy's text, through its own messages; false when there is no buddy.
-bool ReadBuddyText(HWND buddy, std::string* text)
+// The buddy's text, read through the buddy's own messages, where the up-down control shows its
+// position there (UDS_SETBUDDYINT); false where it shows none.
+bool ReadBuddyNumber(HWND handle, std::string* text)
 {
+    HWND buddy;
+    {
+        LockedUpDown locked(handle);
+        if (locked.updown == nullptr || (locked.window->style & UDS_SETBUDDYINT) == 0)
+            return false;
+        buddy = locked.updown->buddy;
+    }
     if (buddy == nullptr || IsWindow(buddy) == FALSE)
         return false;
     text->assign((size_t)GetWindowTextLengthA(buddy) + 1, '\0');
@@ -136,9 +157,9 @@ HWND AttachBuddy(HWND handle, HWND buddyHandle)
     Showing showing;
     HWND previous;
     {
-        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        Window* window = FindWindowLocked(handle);
-        UpDownState* updown = UpDownOf(window);
+        LockedUpDown locked(handle);
+        Window* window = locked.window;
+        UpDownState* updown = locked.updown;
         if (updown == nullptr)
             return nullptr;
         previous = updown->buddy;
@@ -168,24 +189,17 @@ HWND AttachBuddy(HWND handle, HWND buddyHandle)
 // wraps at the ends with UDS_WRAP, stops there without.
 void Step(HWND handle, bool up)
 {
-    HWND buddy;
-    bool buddyInt;
     {
-        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        Window* window = FindWindowLocked(handle);
-        UpDownState* updown = UpDownOf(window);
-        if (updown == nullptr || window->enabled != 1)
+        LockedUpDown locked(handle);
+        if (locked.updown == nullptr || locked.window->enabled != 1)
             return;
-        buddy = updown->buddy;
-        buddyInt = (window->style & UDS_SETBUDDYINT) != 0;
     }
     std::string text;
-    bool haveText = buddyInt && ReadBuddyText(buddy, &text);
+    bool haveText = ReadBuddyNumber(handle, &text);
     Showing showing;
     {
-        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        Window* window = FindWindowLocked(handle);
-        UpDownState* updown = UpDownOf(window);
+        LockedUpDown locked(handle);
+        UpDownState* updown = locked.updown;
         if (updown == nullptr)
             return;
         int current = updown->position;
@@ -197,13 +211,13 @@ void Step(HWND handle, bool up)
         if (!up)
             delta = -delta;
         int next = current + delta;
-        bool wraps = (window->style & UDS_WRAP) != 0;
+        bool wraps = (locked.window->style & UDS_WRAP) != 0;
         if (next > Highest(updown))
             next = wraps ? Lowest(updown) : Highest(updown);
         else if (next < Lowest(updown))
             next = wraps ? Highest(updown) : Lowest(updown);
         MoveToLocked(updown, next);
-        showing = ShowingLocked(window, updown);
+        showing = ShowingLocked(locked.window, updown);
     }
     ShowInBuddy(showing);
 }
@@ -211,28 +225,16 @@ void Step(HWND handle, bool up)
 // UDM_GETPOS: the position comes from the buddy's text; without a buddy number there is none to give.
 LRESULT PositionFromBuddy(HWND handle)
 {
-    HWND buddy;
-    bool buddyInt;
-    {
-        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        Window* window = FindWindowLocked(handle);
-        UpDownState* updown = UpDownOf(window);
-        if (updown == nullptr)
-            return 0;
-        buddy = updown->buddy;
-        buddyInt = (window->style & UDS_SETBUDDYINT) != 0;
-    }
     std::string text;
-    bool haveText = buddyInt && ReadBuddyText(buddy, &text);
-    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-    UpDownState* updown = UpDownOf(FindWindowLocked(handle));
-    if (updown == nullptr)
+    bool haveText = ReadBuddyNumber(handle, &text);
+    LockedUpDown locked(handle);
+    if (locked.updown == nullptr)
         return 0;
     int value = 0;
-    if (!haveText || !ParsePosition(updown, text, &value))
-        return PositionAnswer(updown, true);
-    MoveToLocked(updown, value);
-    return PositionAnswer(updown, false);
+    if (!haveText || !ParsePosition(locked.updown, text, &value))
+        return PositionAnswer(locked.updown, true);
+    MoveToLocked(locked.updown, value);
+    return PositionAnswer(locked.updown, false);
 }
 
 LRESULT SetPosition(HWND handle, int wanted)
@@ -240,14 +242,13 @@ LRESULT SetPosition(HWND handle, int wanted)
     Showing showing;
     LRESULT previous;
     {
-        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        Window* window = FindWindowLocked(handle);
-        UpDownState* updown = UpDownOf(window);
+        LockedUpDown locked(handle);
+        UpDownState* updown = locked.updown;
         if (updown == nullptr)
             return 0;
         previous = updown->position;
         MoveToLocked(updown, std::clamp(wanted, Lowest(updown), Highest(updown)));
-        showing = ShowingLocked(window, updown);
+        showing = ShowingLocked(locked.window, updown);
     }
     ShowInBuddy(showing);
     return previous;
@@ -256,8 +257,8 @@ LRESULT SetPosition(HWND handle, int wanted)
 // The messages of the range and the buddy that need nothing but the up-down's own state.
 LRESULT HandleRangeMessage(HWND handle, UINT message, LPARAM lParam)
 {
-    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-    UpDownState* updown = UpDownOf(FindWindowLocked(handle));
+    LockedUpDown locked(handle);
+    UpDownState* updown = locked.updown;
     if (updown == nullptr)
         return 0;
     switch (message) {
@@ -281,13 +282,23 @@ void Click(HWND handle, LPARAM point)
 {
     int cy;
     {
-        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        Window* window = FindWindowLocked(handle);
-        if (window == nullptr)
+        LockedUpDown locked(handle);
+        if (locked.updown == nullptr)
             return;
-        cy = window->cy;
+        cy = locked.window->cy;
     }
     Step(handle, 2 * (int)(short)HIWORD(point) < cy);
+}
+
+// Where a person clicks one of the arrows: the top row for the upper one, the bottom row for the
+// lower one.
+POINT ArrowPoint(HWND handle, bool up)
+{
+    LockedUpDown locked(handle);
+    POINT point = {0, 0};
+    if (locked.updown != nullptr)
+        point = {locked.window->cx / 2, up ? 0 : locked.window->cy - 1};
+    return point;
 }
 
 LRESULT CALLBACK UpDownProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
@@ -296,20 +307,18 @@ LRESULT CALLBACK UpDownProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
     case WM_CREATE: {
         HWND previous = nullptr;
         {
-            std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-            Window* window = FindWindowLocked(handle);
-            if (window != nullptr && (window->style & UDS_AUTOBUDDY) != 0)
-                previous = PreviousSiblingLocked(window);
+            LockedUpDown locked(handle);
+            if (locked.updown != nullptr && (locked.window->style & UDS_AUTOBUDDY) != 0)
+                previous = PreviousSiblingLocked(locked.window);
         }
         if (previous != nullptr)
             AttachBuddy(handle, previous);
         return 0;
     }
     case WM_DESTROY: {
-        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        UpDownState* updown = UpDownOf(FindWindowLocked(handle));
-        if (updown != nullptr)
-            ReleaseBuddyLocked(updown);
+        LockedUpDown locked(handle);
+        if (locked.updown != nullptr)
+            ReleaseBuddyLocked(locked.updown);
         return 0;
     }
     case WM_LBUTTONDOWN:
@@ -366,21 +375,6 @@ void DescribeUpDown(const Window* window, ClassView* view)
 
 const WindowClass upDownClass = {UPDOWN_CLASSA, UpDownProcedure, MakeState<UpDownState>,
                                  DescribeUpDown};
-
-namespace {
-
-// Where a person clicks one of the arrows.
-POINT ArrowPoint(HWND handle, bool up)
-{
-    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-    Window* window = FindWindowLocked(handle);
-    POINT point = {0, 0};
-    if (window != nullptr)
-        point = {window->cx / 2, up ? 0 : window->cy - 1};
-    return point;
-}
-
-}  // namespace
 
 void LayerInputClickSpin(HWND updown, bool up)
 {
