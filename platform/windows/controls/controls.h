@@ -31,3 +31,14 @@ std::unique_ptr<ClassState> MakeState(void)
 {
     return std::make_unique<State>();
 }
+
+// The view of a control that shows a range and a position in it (an up-down control, a progress
+// bar): its state's rangeLow, rangeHigh and position.
+template <typename State>
+void DescribeRange(const Window* window, ClassView* view)
+{
+    const State* state = static_cast<const State*>(window->state.get());
+    view->rangeLow = state->rangeLow;
+    view->rangeHigh = state->rangeHigh;
+    view->position = state->position;
+}

@@ -63,15 +63,7 @@ LRESULT CALLBACK ProgressBarProcedure(HWND handle, UINT message, WPARAM wParam, 
     }
 }
 
-void DescribeProgressBar(const Window* window, ClassView* view)
-{
-    const ProgressBarState* bar = static_cast<const ProgressBarState*>(window->state.get());
-    view->rangeLow = bar->rangeLow;
-    view->rangeHigh = bar->rangeHigh;
-    view->position = bar->position;
-}
-
 }  // namespace
 
 const WindowClass progressBarClass = {PROGRESS_CLASSA, ProgressBarProcedure,
-                                      MakeState<ProgressBarState>, DescribeProgressBar};
+                                      MakeState<ProgressBarState>, DescribeRange<ProgressBarState>};

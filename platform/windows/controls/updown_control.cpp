@@ -363,18 +363,10 @@ LRESULT CALLBACK BuddyProcedure(HWND buddy, UINT message, WPARAM wParam, LPARAM 
     return next(buddy, message, wParam, lParam);
 }
 
-void DescribeUpDown(const Window* window, ClassView* view)
-{
-    const UpDownState* updown = static_cast<const UpDownState*>(window->state.get());
-    view->rangeLow = updown->rangeLow;
-    view->rangeHigh = updown->rangeHigh;
-    view->position = updown->position;
-}
-
 }  // namespace
 
 const WindowClass upDownClass = {UPDOWN_CLASSA, UpDownProcedure, MakeState<UpDownState>,
-                                 DescribeUpDown};
+                                 DescribeRange<UpDownState>};
 
 void LayerInputClickSpin(HWND updown, bool up)
 {
