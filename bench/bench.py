@@ -19,6 +19,7 @@ run.
 Writes a Markdown table to stdout and to the file given with --out.
 """
 import argparse
+import filecmp
 import os
 import platform
 import shutil
@@ -226,8 +227,7 @@ def main():
             remove_matching(folder, prefix)
             record(job, FLOOR, run_command("'%s' split '%s' %d %d" % (floor, source, part_size, SETTING_MB)))
             if run == 0:
-                if sorted(os.listdir(kept)) != sorted(n for n in os.listdir(folder) if n.startswith(prefix)) or \
-                        not all(files_equal(os.path.join(kept, n), os.path.join(folder, n)) for n in os.listdir(kept)):
+                if not same_series(kept, folder, prefix):
                     sys.exit("bench: the floor's parts differ from Cleaver's")
                 remove_matching(kept, "")
         return [run_cleaver, run_floor]
@@ -255,6 +255,13 @@ def main():
             record(job, tool, run_command(command))
         return run_peer
 
+    def gnu_split(job, size, source, folder):
+        def run_split(run):
+            remove_matching(folder, "x.")
+            record(job, "GNU split -b %d -d -a 5" % size,
+                   run_command("split -b %d -d -a 5 '%s' '%s/x.'" % (size, source, folder)))
+        return run_split
+
     # --- one large file in 100 MB parts ---
     big = os.path.join(data, "big.bin")
     make_random_file(big, args.size_mib << 20)
@@ -266,13 +273,9 @@ def main():
     joined = os.path.join(join_dir, "big.bin")
     plain_copy = "cat '%s' > '%s'" % (big, copy_target)
 
-    def gnu_split(run):
-        remove_matching(split_dir, "x.")
-        record(SPLIT_BIG, "GNU split -b 104857583 -d -a 5",
-               run_command("split -b 104857583 -d -a 5 '%s' '%s/x.'" % (big, split_dir)))
-
     alternate(args.runs, cleaver_and_floor(SPLIT_BIG, "Cleaver", big, 104857600, part_size_keys(megabytes=100))
-              + [gnu_split, peer(SPLIT_BIG, "cat SRC > DST (plain copy)", plain_copy, copy_target)])
+              + [gnu_split(SPLIT_BIG, 104857583, big, split_dir),
+                 peer(SPLIT_BIG, "cat SRC > DST (plain copy)", plain_copy, copy_target)])
 
     link_series(data, "big.bin.pz", join_dir)
     alternate(args.runs, mender_and_floor(JOIN_BIG, joined, big, [copy_target])
@@ -291,12 +294,8 @@ def main():
     many_joined = os.path.join(many_join, "many.bin")
     many_cat = os.path.join(data, "many-cat.bin")
 
-    def gnu_split_many(run):
-        remove_matching(many_split, "x.")
-        record(SPLIT_MANY, "GNU split -b 1 -d -a 5", run_command("split -b 1 -d -a 5 '%s' '%s/x.'" % (small, many_split)))
-
     alternate(args.runs, cleaver_and_floor(SPLIT_MANY, "Cleaver (P = 18)", small, 18, part_size_keys(data_bytes=18))
-              + [gnu_split_many])
+              + [gnu_split(SPLIT_MANY, 1, small, many_split)])
 
     link_series(os.path.dirname(small), "many.bin.pz", many_join)
     alternate(args.runs, mender_and_floor(JOIN_MANY, many_joined, small, [many_cat])
@@ -312,6 +311,14 @@ def main():
 
 def files_equal(a, b):
     return subprocess.run(["cmp", "-s", a, b]).returncode == 0
+
+
+def same_series(folder_a, folder_b, prefix):
+    """Whether both folders hold the same part files of that prefix, byte for byte."""
+    names = sorted(n for n in os.listdir(folder_a) if n.startswith(prefix))
+    if names != sorted(n for n in os.listdir(folder_b) if n.startswith(prefix)):
+        return False
+    return all(filecmp.cmp(os.path.join(folder_a, n), os.path.join(folder_b, n), shallow=False) for n in names)
 
 
 def format_table(results, runs, latency):

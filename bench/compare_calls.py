@@ -217,43 +217,36 @@ def main():
     floor = os.path.join(args.bin, "parcella-floor")
     scratch = tempfile.mkdtemp(prefix="parcella-calls-")
     env = {"PARCELLA_REGISTRY": os.path.join(scratch, "registry.db"), "LANG": "C.UTF-8"}
+    def program(binary, argument, keys):
+        return lambda strace: bench.run_program_in_terminal(strace + " " + binary, argument, keys, env, 120, 0)
+
+    def floor_job(*arguments):
+        command = " ".join([floor] + ["'%s'" % argument for argument in arguments])
+        return lambda strace: subprocess.run(strace + " " + command, shell=True, check=True)
+
     same = True
     # (name, source size, part size in MiB for the dialog or 0, part size in bytes)
     jobs = [("large parts", (40 << 20) + 12345, 20, 20 << 20), ("one byte per part", 600, 0, 18)]
     for name, size, megabytes, part_size in jobs:
-        sides = {}
+        keys = bench.part_size_keys(megabytes=megabytes) if megabytes else bench.part_size_keys(data_bytes=part_size)
+        traces = {}
         for side in ("program", "floor"):
             folder = os.path.join(scratch, name.replace(" ", "-"), side)
             os.makedirs(folder)
             source = os.path.join(folder, "source.bin")
             bench.make_random_file(source, size)
-            sides[side] = (folder, source)
-
-        keys = bench.part_size_keys(megabytes=megabytes) if megabytes else bench.part_size_keys(data_bytes=part_size)
-        folder, source = sides["program"]
-        split_program = run_traced(
-            lambda strace: bench.run_program_in_terminal(strace + " " + cleaver, source, keys, env, 120, 0),
-            folder, scratch, "split-program-" + str(part_size))
-        joined = os.path.join(folder, "joined.bin")
-        link_series(folder, source, joined)
-        join_program = run_traced(
-            lambda strace: bench.run_program_in_terminal(strace + " " + mender, joined + ".pz00000", None, env, 120, 0),
-            folder, scratch, "join-program-" + str(part_size))
-
-        folder, source = sides["floor"]
-        split_floor = run_traced(
-            lambda strace: subprocess.run("%s %s split '%s' %d %d" % (strace, floor, source, part_size, bench.SETTING_MB),
-                                          shell=True, check=True),
-            folder, scratch, "split-floor-" + str(part_size))
-        joined = os.path.join(folder, "joined.bin")
-        link_series(folder, source, joined)
-        join_floor = run_traced(
-            lambda strace: subprocess.run("%s %s join '%s.pz00000' %d" % (strace, floor, joined, bench.SETTING_MB),
-                                          shell=True, check=True),
-            folder, scratch, "join-floor-" + str(part_size))
-
-        same = compare("split, %s" % name, split_program, split_floor, args.show) and same
-        same = compare("join, %s" % name, join_program, join_floor, args.show) and same
+            start_part = os.path.join(folder, "joined.bin.pz00000")
+            if side == "program":
+                split, join = program(cleaver, source, keys), program(mender, start_part, None)
+            else:
+                split = floor_job("split", source, part_size, bench.SETTING_MB)
+                join = floor_job("join", start_part, bench.SETTING_MB)
+            label = "%s-%d" % (side, part_size)
+            split_lines = run_traced(split, folder, scratch, "split-" + label)
+            link_series(folder, source, start_part[:-len(".pz00000")])
+            traces[side] = (split_lines, run_traced(join, folder, scratch, "join-" + label))
+        same = compare("split, %s" % name, traces["program"][0], traces["floor"][0], args.show) and same
+        same = compare("join, %s" % name, traces["program"][1], traces["floor"][1], args.show) and same
     shutil.rmtree(scratch)
     return 0 if same else 1
 

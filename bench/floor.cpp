@@ -1,7 +1,7 @@
 // The benchmark's floor: Cleaver's split and Mender's join as bare system calls, in the order and with
 // the flags, locks, sizes, buffer placement and huge-page requests that the programs' own calls come
-// down to on Linux, and nothing else: no layer, no dialogs, no progress reports, no settings store. What a program takes
-// beyond this is what the layer, its dialogs and its reports cost.
+// down to on Linux, and nothing else: no layer, no dialogs, no progress reports, no settings store.
+// What a program takes beyond this is what the layer, its dialogs and its reports cost.
 //
 //   parcella-floor split SOURCE PART_SIZE SETTING_MB   writes SOURCE.pz00000 ...
 //   parcella-floor join START_PART SETTING_MB          joins the series into START_PART less ".pz00000"
