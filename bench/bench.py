@@ -13,13 +13,14 @@ polled every 2 ms), so the time a box waits for a person's Enter is not counted;
 handling costs. What the terminal itself adds (starting a tmux session, the shell and GNU time in it,
 and the polling delay) is measured in the same run with a command that shows the awaited text at once,
 and its median is taken off every program run. Before each run the disk's pending writes are flushed,
-so no run pays for an earlier one's writeback. Peak resident memory comes from GNU time's %M for every
-run.
+so no run pays for an earlier one's writeback, and before a job's first round its inputs are read
+once. Peak resident memory comes from GNU time's %M for every run.
 
 Writes a Markdown table to stdout and to the file given with --out.
 """
 import argparse
 import filecmp
+import glob
 import os
 import platform
 import shutil
@@ -106,6 +107,16 @@ class Terminal:
 def read_peak_kib(path):
     with open(path) as f:
         return int(f.read().split()[-1])
+
+
+def warm_up(*patterns):
+    """Reads every input of a job once, untimed: the machine drops file pages that nobody used for a
+    while, and the first tool of the first round would pay alone for reading them back."""
+    for pattern in patterns:
+        for path in glob.glob(pattern):
+            with open(path, "rb") as data:
+                while data.read(16 << 20):
+                    pass
 
 
 def settle():
@@ -273,11 +284,13 @@ def main():
     joined = os.path.join(join_dir, "big.bin")
     plain_copy = "cat '%s' > '%s'" % (big, copy_target)
 
+    warm_up(big)
     alternate(args.runs, cleaver_and_floor(SPLIT_BIG, "Cleaver", big, 104857600, part_size_keys(megabytes=100))
               + [gnu_split(SPLIT_BIG, 104857583, big, split_dir),
                  peer(SPLIT_BIG, "cat SRC > DST (plain copy)", plain_copy, copy_target)])
 
     link_series(data, "big.bin.pz", join_dir)
+    warm_up(joined + ".pz*", os.path.join(split_dir, "x.*"), big)
     alternate(args.runs, mender_and_floor(JOIN_BIG, joined, big, [copy_target])
               + [peer(JOIN_BIG, "cat of the parts' data", "cat '%s'/x.* > '%s'" % (split_dir, copy_target),
                       joined, copy_target),
@@ -294,10 +307,12 @@ def main():
     many_joined = os.path.join(many_join, "many.bin")
     many_cat = os.path.join(data, "many-cat.bin")
 
+    warm_up(small)
     alternate(args.runs, cleaver_and_floor(SPLIT_MANY, "Cleaver (P = 18)", small, 18, part_size_keys(data_bytes=18))
               + [gnu_split(SPLIT_MANY, 1, small, many_split)])
 
     link_series(os.path.dirname(small), "many.bin.pz", many_join)
+    warm_up(many_joined + ".pz*", os.path.join(many_split, "x.*"))
     alternate(args.runs, mender_and_floor(JOIN_MANY, many_joined, small, [many_cat])
               + [peer(JOIN_MANY, "cat of the parts' data", "cd '%s' && cat x.* > '%s'" % (many_split, many_cat),
                       many_joined, many_cat)])
