@@ -5,8 +5,8 @@ The floor (bench/floor.cpp, built as parcella-floor) does each job as bare syste
 programs' pattern; bench/compare_calls.py shows that its calls and the programs' are the same, one for
 one. Its ratio says what the layer, the dialogs and the progress reports cost on top of the calls.
 
-Every tool runs as a user runs it, in alternating order, several times, each run starting with its
-outputs removed. Cleaver and Mender run in a tmux terminal and are driven by keys. The clock starts
+Every tool runs as a user runs it, several times, in rounds whose orders let every tool follow every
+other one equally often, each run starting with its outputs removed. Cleaver and Mender run in a tmux terminal and are driven by keys. The clock starts
 when the program is launched and stops when its summary box appears on the screen (the screen is
 polled every 2 ms), so the time a box waits for a person's Enter is not counted; the keys themselves
 (for the part size dialog) are sent as soon as the dialog is up, in one batch, and cost what their
@@ -177,13 +177,31 @@ def part_size_keys(megabytes=0, data_bytes=0):
     return [["-N", str(data_bytes), "Up"], ["Enter"]]
 
 
+def balanced_orders(count):
+    """Orders of count tools in which every tool follows every other one equally often (a Williams
+    design): a run leaves the page cache and the free memory in a state that the next run inherits, so
+    a fixed order would make one tool always pay for the same neighbour."""
+    first = [0]
+    low, high = 1, count - 1
+    while len(first) < count:
+        first.append(low)
+        low += 1
+        if len(first) < count:
+            first.append(high)
+            high -= 1
+    orders = [[(tool + shift) % count for tool in first] for shift in range(count)]
+    if count % 2 == 1:
+        orders += [list(reversed(order)) for order in orders]
+    return orders
+
+
 def alternate(runs, tools):
-    """Runs every tool once per round, each round starting one tool later, so that no tool always
-    follows the same one. tools: functions of the round's number."""
+    """Runs every tool once per round, in the rounds' balanced orders. tools: functions of the round's
+    number."""
+    orders = balanced_orders(len(tools))
     for run in range(runs):
-        shift = run % len(tools)
-        for tool in tools[shift:] + tools[:shift]:
-            tool(run)
+        for index in orders[run % len(orders)]:
+            tools[index](run)
 
 
 def remove_files(*paths):
@@ -338,7 +356,7 @@ def same_series(folder_a, folder_b, prefix):
 
 def format_table(results, runs, latency):
     lines = []
-    lines.append("Machine: %s, %d cores, %s; median of %d runs each, alternating." % (
+    lines.append("Machine: %s, %d cores, %s; median of %d runs each, in balanced orders." % (
         platform.processor() or platform.machine(), os.cpu_count(), platform.platform(), runs))
     lines.append("")
     lines.append("| job | tool | median seconds | fastest - slowest | ratio to the floor | program to this peer "
