@@ -5,8 +5,31 @@
 
 #include "parcella_layer.h"
 #include "layer/presenter_link.h"
+#include "../files/file_names.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+
+namespace {
+
+// One argument as the command line carries it. An argument in double quotes with none inside is the
+// quoted path of a Windows command line and stays as it is. Any other quote is part of a Linux name,
+// which Windows cannot have: the programs remove every quote and would take the name for another, so
+// the quote goes on as a byte that the layer's file functions refuse in a name.
+std::string CommandLineArgument(const std::string& argument)
+{
+    size_t length = argument.size();
+    if (length >= 2 && argument[0] == '"' && argument[length - 1] == '"' &&
+        argument.find('"', 1) == length - 1)
+        return argument;
+    std::string carried = argument;
+    for (char& ch : carried) {
+        if (ch == '"')
+            ch = NAME_QUOTE_STAND_IN;
+    }
+    return carried;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,7 +37,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
             line += ' ';
-        line += argv[i];
+        line += CommandLineArgument(argv[i]);
     }
     std::vector<char> commandLine(line.begin(), line.end());
     commandLine.push_back('\0');
