@@ -33,11 +33,13 @@ std::string StorePath(void);
 enum StoreState {
     STORE_WRITABLE,   // exists (or may be created) and may be written
     STORE_READ_ONLY,  // exists, but the user may not write it
-    STORE_MISSING     // does not exist and cannot be created
+    STORE_UNUSABLE    // does not exist and cannot be created, or is no regular file: never opened
 };
 // Decides from the permission bits (not only access(), which root passes anyway) and from
 // $PARCELLA_REGISTRY_READONLY=1, the layer's own switch that marks any store read-only.
-// Creates the store's folder when it is missing and the store may be created.
+// Creates the store's folder when it is missing and the store may be created. A folder, FIFO,
+// socket or device at the store's path is unusable: SQLite would open it and write its journal
+// beside it.
 StoreState ExamineStore(const std::string& path);
 
 // One registry call's transaction. `generation` names the store the connection belongs to, so
@@ -51,9 +53,14 @@ struct Transaction {
 
 enum TransactionKind { READ_TRANSACTION, WRITE_TRANSACTION };
 
+// The longest that one registry call waits for another process that holds the store, SQLite's
+// own waits and the retries together; then the call fails, as no Windows registry call waits long.
+#define STORE_WAIT_MS 2000
+
 // Runs `work` as one transaction on the store (BEGIN IMMEDIATE for writes), committing when it
 // answers ERROR_SUCCESS and rolling back otherwise; retried while another process holds the
-// store. A write on a store that may not be written answers ERROR_ACCESS_DENIED without running.
+// store, for at most STORE_WAIT_MS in all. A write on a store that may not be written answers
+// ERROR_ACCESS_DENIED without running.
 // Calls of all threads are serialised.
 LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transaction*)>& work);
 

@@ -2,8 +2,9 @@
 //
 // The store is one SQLite database in rollback-journal mode, so that a store in a folder the user
 // may not write can still be read. Writers take the write lock at BEGIN IMMEDIATE; a call that
-// finds the store busy waits (busy timeout) and is retried as a whole, so two processes writing at
-// once lose nothing and never see a half-written key. A file that is not our store answers
+// finds the store busy waits (busy handler) and is retried as a whole, so two processes writing at
+// once lose nothing and never see a half-written key. A call waits STORE_WAIT_MS at most: a process
+// that holds the store longer makes the call fail. A file that is not our store answers
 // ERROR_BADDB and is left as it is.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +19,9 @@ namespace {
 
 // Marks a database as this layer's registry ("PREG").
 const int64_t STORE_APPLICATION_ID = 0x50524547;
-const int BUSY_TIMEOUT_MS = 2000;
-const int MAX_ATTEMPTS = 50;
+const int RETRY_PAUSE_MS = 5;
+
+using Clock = std::chrono::steady_clock;
 
 struct Connection {
     sqlite3* db = nullptr;
@@ -35,6 +37,19 @@ struct Connection {
 std::mutex storeLock;
 Connection connection;
 uint64_t lastGeneration = 0;
+// Where the running call stops waiting for the store (under storeLock).
+Clock::time_point callDeadline;
+
+// SQLite's own busy wait sleeps up to 100 ms between looks at the lock, long enough for a process
+// that writes in a loop to take the store every time in between; this wait looks every millisecond,
+// until the call's deadline.
+int WaitWhileBusy(void*, int)
+{
+    if (Clock::now() >= callDeadline)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 uint8_t IsBusy(int result)
 {
@@ -161,7 +176,7 @@ LSTATUS PrepareConnection(StoreState* state)
 {
     std::string path = StorePath();
     *state = ExamineStore(path);
-    if (*state == STORE_MISSING) {
+    if (*state == STORE_UNUSABLE) {
         CloseConnection();
         return ERROR_CANTOPEN;
     }
@@ -181,7 +196,7 @@ LSTATUS PrepareConnection(StoreState* state)
         sqlite3_close_v2(db);
         return ERROR_CANTOPEN;
     }
-    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    sqlite3_busy_handler(db, WaitWhileBusy, nullptr);
     sqlite3_extended_result_codes(db, 1);
     // Handles stay valid while the same file is reopened; a different file is another store.
     if (connection.path != path || connection.device != info.st_dev || connection.inode != info.st_ino)
@@ -227,10 +242,14 @@ LSTATUS SqliteFailure(const Transaction* tx)
 LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transaction*)>& work)
 {
     std::lock_guard<std::mutex> lock(storeLock);
+    callDeadline = Clock::now() + std::chrono::milliseconds(STORE_WAIT_MS);
     LSTATUS status = ERROR_CANTOPEN;
-    for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0) {
+            if (Clock::now() >= callDeadline)
+                return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(RETRY_PAUSE_MS));
+        }
         StoreState state;
         status = PrepareConnection(&state);
         if (status != ERROR_SUCCESS)
@@ -255,5 +274,4 @@ LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transac
         if (IsBusy(tx.sqliteError) != 1)
             return status;
     }
-    return status;
 }

@@ -82,6 +82,8 @@ StoreState ExamineStore(const std::string& path)
     std::string folder = FolderOf(path);
     struct stat fileInfo;
     if (stat(path.c_str(), &fileInfo) == 0) {
+        if (!S_ISREG(fileInfo.st_mode))
+            return STORE_UNUSABLE;
         if (MarkedReadOnly() == 1 || MayWrite(path, &fileInfo) != 1)
             return STORE_READ_ONLY;
         // The journal is created beside the store, so its folder must be writable too.
@@ -91,11 +93,11 @@ StoreState ExamineStore(const std::string& path)
         return STORE_WRITABLE;
     }
     if (errno != ENOENT || MarkedReadOnly() == 1)
-        return STORE_MISSING;
+        return STORE_UNUSABLE;
     if (MakeFolders(folder) != 1)
-        return STORE_MISSING;
+        return STORE_UNUSABLE;
     struct stat folderInfo;
     if (stat(folder.c_str(), &folderInfo) != 0 || MayWrite(folder, &folderInfo) != 1)
-        return STORE_MISSING;
+        return STORE_UNUSABLE;
     return STORE_WRITABLE;
 }
