@@ -60,7 +60,7 @@ done
 small=$work/small
 mkdir "$small"
 if mount -t tmpfs -o size=320k parcella-e2e "$small" 2>/dev/null; then
-    trap 'umount "$small" 2>/dev/null || true; cleanup' EXIT
+    on_cleanup umount "$small"
     make_source "$work/full.bin" 200000 4
     python3 "$series" write "$work/full.bin" 10017 "$small/film.bin"
     echo "keep me" >"$small/film.bin"
@@ -69,7 +69,6 @@ if mount -t tmpfs -o size=320k parcella-e2e "$small" 2>/dev/null; then
     wait_end diskfull
     [ "$(cat "$small/film.bin")" = "keep me" ] || fail "diskfull: the file of the target's name was changed"
     no_join_file "$small" diskfull
-    umount "$small"
 else
     echo "skipped: the full disk (mounting a tmpfs is not permitted here)"
 fi
@@ -81,15 +80,14 @@ python3 "$series" write "$work/long/film.bin" 18 "$work/long/film.bin"
 mv "$work/long/film.bin" "$work/long.bin"
 echo "keep me" >"$work/long/film.bin"
 
+status_matches() {
+    screen "$1" | grep -qE -- "$2"
+}
+
 # wait_status NAME REGEX: until the progress window's status line matches.
 wait_status() {
-    local i
-    for i in $(seq 600); do
-        screen "$1" | grep -qE -- "$2" && return 0
-        sleep 0.05
-    done
-    screen "$1" >&2
-    fail "$1: the status never matched /$2/"
+    terminal=$1
+    within 30 status_matches "$1" "$2" || fail "$1: the status never matched /$2/"
 }
 
 # Parts 1 and 2 swapped after the checking pass has passed them: the joining pass refuses part 1,
@@ -111,8 +109,8 @@ mv "$work/long/swap" "$work/long/film.bin.pz00002"
 # left beside it, never a partial file under the target's name.
 start killed "$bin/Mender" "$(quoted "$work/long/film.bin.pz00000")"
 wait_status killed "[0-9]+ von 100000 Teildateien zusammengefügt \(([1-9]|[1-7][0-9])%\)"
-kill -9 "$(pgrep -P "$(T display -p -t killed '#{pane_pid}')")"
-sleep 0.5
+kill -9 "$(program_pid killed)"
+expect_exit killed 137
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "killed: the file of the target's name was changed"
 left=$(ls "$work/long" | grep -v '\.pz[0-9]\{5\}$' | grep -vx film.bin || true)
 [ "$left" = "film.bin.join0" ] || [ -z "$left" ] || fail "killed: more than the join file was left: $left"
@@ -251,4 +249,4 @@ else
     echo "skipped: the worker that cannot start (needs root to run Mender as another user)"
 fi
 
-echo "PASS"
+finish

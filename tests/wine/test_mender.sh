@@ -16,19 +16,19 @@ split_with_cleaver "$work/split here/film.bin" 117 "Die Quelldatei von 950 Bytes
 Dauer der Aufteilung: 0 Minuten und [0-5][0-9] Sekunden"
 cp "$work/split here/"film.bin.pz* "$work/join here/"
 
-start_program Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
+start Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
 expect_box_matching "Zusammenfassung" "Die 10 Teildateien wurden zusammengefügt in eine 950 Bytes große Datei.
 
 Dauer der Zusammenfügung: 0 Minuten und [0-5][0-9] Sekunden"
-wait_program_end
+wait_end
 cmp "$work/split here/film.bin" "$work/join here/film.bin" || fail "the joined file differs from the source"
 
 # Part 4 missing: the check stops there, and the file under the target's name keeps its contents.
 rm "$work/join here/film.bin.pz00004"
 echo "keep me" >"$work/join here/film.bin"
-start_program Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
+start Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
 expect_box "Fehler" "Fehler beim Öffnen von Teildatei 00004 aufgetreten."
-wait_program_end
+wait_end
 [ "$(cat "$work/join here/film.bin")" = "keep me" ] || fail "the refused series touched the existing file"
 
 # A link of the target's name (a Unix link, which Wine shows as a file): to a part of the series,
@@ -46,11 +46,11 @@ for link in "symbolic film.bin.pz00001" "hard film.bin.pz00001" "symbolic film.b
     else
         ln -s "$leads_to" "$work/join here/film.bin"
     fi
-    start_program Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
+    start Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
     expect_box_matching "Zusammenfassung" "Die 10 Teildateien wurden zusammengefügt in eine 950 Bytes große Datei.
 
 Dauer der Zusammenfügung: 0 Minuten und [0-5][0-9] Sekunden"
-    wait_program_end
+    wait_end
     [ ! -L "$work/join here/film.bin" ] || fail "$kind link to $leads_to: the target is still a link"
     cmp "$work/split here/film.bin" "$work/join here/film.bin" || fail "$kind link to $leads_to: the joined file differs"
     python3 "$series" check "$work/split here/film.bin" 117 "$work/join here/film.bin" ||
@@ -66,14 +66,14 @@ mkdir "$work/long"
 make_source "$work/long.bin" 2000 6
 python3 "$series" write "$work/long.bin" 18 "$work/long/film.bin"
 echo "keep me" >"$work/long/film.bin"
-start_program Mender.exe "$(windows_path "$work/long/film.bin.pz00000")"
-drive wait-window "Parcella - Überprüfung (1*" 60000 || fail "the check never reached 1 %"
+start Mender.exe "$(windows_path "$work/long/film.bin.pz00000")"
+wait_window "Parcella - Überprüfung (1*" 60
 mv "$work/long/film.bin.pz00001" "$work/long/swap"
 mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
 mv "$work/long/swap" "$work/long/film.bin.pz00002"
 expect_box "Fehler" "Teildatei 00001 passt nicht zur Startteildatei."
-wait_program_end
+wait_end
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "swapped: the file of the target's name was changed"
 [ -z "$(ls "$work/long" | grep -F film.bin.join || true)" ] || fail "swapped: a join file was left"
 
-echo "PASS"
+finish
