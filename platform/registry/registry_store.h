@@ -53,13 +53,14 @@ struct Transaction {
 
 enum TransactionKind { READ_TRANSACTION, WRITE_TRANSACTION };
 
-// The longest that one registry call waits for another process that holds the store, SQLite's
-// own waits and the retries together; then the call fails, as no Windows registry call waits long.
+// The longest that one registry call waits for another process that holds the store without
+// changing it (SQLite's waits and the retries together); then the call fails, as no Windows registry
+// call waits long. Writers that take turns, each committing, are waited for.
 #define STORE_WAIT_MS 2000
 
 // Runs `work` as one transaction on the store (BEGIN IMMEDIATE for writes), committing when it
 // answers ERROR_SUCCESS and rolling back otherwise; retried while another process holds the
-// store, for at most STORE_WAIT_MS in all. A write on a store that may not be written answers
+// store, until it has not changed for STORE_WAIT_MS. A write on a store that may not be written answers
 // ERROR_ACCESS_DENIED without running.
 // Calls of all threads are serialised.
 LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transaction*)>& work);

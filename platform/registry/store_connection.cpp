@@ -3,9 +3,9 @@
 // The store is one SQLite database in rollback-journal mode, so that a store in a folder the user
 // may not write can still be read. Writers take the write lock at BEGIN IMMEDIATE; a call that
 // finds the store busy waits (busy handler) and is retried as a whole, so two processes writing at
-// once lose nothing and never see a half-written key. A call waits STORE_WAIT_MS at most: a process
-// that holds the store longer makes the call fail. A file that is not our store answers
-// ERROR_BADDB and is left as it is.
+// once lose nothing and never see a half-written key. A call gives up once the store has not changed
+// for STORE_WAIT_MS: a process that holds it that long without committing makes the call fail. A
+// file that is not our store answers ERROR_BADDB and is left as it is.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,15 +37,39 @@ struct Connection {
 std::mutex storeLock;
 Connection connection;
 uint64_t lastGeneration = 0;
-// Where the running call stops waiting for the store (under storeLock).
-Clock::time_point callDeadline;
+// How long the running call still waits for the store (under storeLock): until STORE_WAIT_MS after
+// the store file last changed. Writers that take turns change it with every commit and are waited
+// for; one that holds the store without getting on is not.
+struct StoreWait {
+    Clock::time_point deadline;
+    struct stat seen;
+};
+StoreWait callWait;
+
+void StartWaiting(const std::string& path)
+{
+    callWait.deadline = Clock::now() + std::chrono::milliseconds(STORE_WAIT_MS);
+    if (stat(path.c_str(), &callWait.seen) != 0)
+        callWait.seen = {};
+}
+
+uint8_t WaitIsOver(void)
+{
+    struct stat now = {};
+    if (stat(connection.path.c_str(), &now) == 0 &&
+        (now.st_ino != callWait.seen.st_ino || now.st_size != callWait.seen.st_size ||
+         now.st_mtim.tv_sec != callWait.seen.st_mtim.tv_sec || now.st_mtim.tv_nsec != callWait.seen.st_mtim.tv_nsec)) {
+        callWait.seen = now;
+        callWait.deadline = Clock::now() + std::chrono::milliseconds(STORE_WAIT_MS);
+    }
+    return Clock::now() >= callWait.deadline ? 1 : 0;
+}
 
 // SQLite's own busy wait sleeps up to 100 ms between looks at the lock, long enough for a process
-// that writes in a loop to take the store every time in between; this wait looks every millisecond,
-// until the call's deadline.
+// that writes in a loop to take the store every time in between; this wait looks every millisecond.
 int WaitWhileBusy(void*, int)
 {
-    if (Clock::now() >= callDeadline)
+    if (WaitIsOver() == 1)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
@@ -242,11 +266,11 @@ LSTATUS SqliteFailure(const Transaction* tx)
 LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transaction*)>& work)
 {
     std::lock_guard<std::mutex> lock(storeLock);
-    callDeadline = Clock::now() + std::chrono::milliseconds(STORE_WAIT_MS);
+    StartWaiting(StorePath());
     LSTATUS status = ERROR_CANTOPEN;
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0) {
-            if (Clock::now() >= callDeadline)
+            if (WaitIsOver() == 1)
                 return status;
             std::this_thread::sleep_for(std::chrono::milliseconds(RETRY_PAUSE_MS));
         }
