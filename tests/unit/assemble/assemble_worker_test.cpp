@@ -143,14 +143,14 @@ public:
         }
     }
 
-    // One error box, owned by the window where the platform tells, with exactly this text.
+    // One error box, owned by the worker's window where the platform tells, with exactly this text.
     void ExpectOneError(const std::string& text)
     {
         ASSERT_EQ(1u, boxes.size()) << text;
         EXPECT_EQ("Fehler", boxes[0].caption);
         EXPECT_EQ(text, boxes[0].text);
 #ifdef _WIN32
-        EXPECT_EQ(report.window, boxes[0].owner);
+        EXPECT_EQ(job.window, boxes[0].owner);
 #endif
     }
 
