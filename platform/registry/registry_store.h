@@ -59,9 +59,9 @@ enum TransactionKind { READ_TRANSACTION, WRITE_TRANSACTION };
 #define STORE_WAIT_MS 2000
 
 // Runs `work` as one transaction on the store (BEGIN IMMEDIATE for writes), committing when it
-// answers ERROR_SUCCESS and rolling back otherwise; retried while another process holds the
-// store, until it has not changed for STORE_WAIT_MS. A write on a store that may not be written answers
-// ERROR_ACCESS_DENIED without running.
+// answers ERROR_SUCCESS and rolling back otherwise; retried while another process holds the store,
+// until the store has not changed for STORE_WAIT_MS. A write on a store that may not be written
+// answers ERROR_ACCESS_DENIED without running.
 // Calls of all threads are serialised.
 LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transaction*)>& work);
 

@@ -53,12 +53,19 @@ void StartWaiting(const std::string& path)
         callWait.seen = {};
 }
 
+// Every commit writes the store file: another inode, size or modification time is a writer's progress.
+uint8_t StoreChanged(const struct stat* before, const struct stat* now)
+{
+    return (now->st_ino != before->st_ino || now->st_size != before->st_size ||
+            now->st_mtim.tv_sec != before->st_mtim.tv_sec || now->st_mtim.tv_nsec != before->st_mtim.tv_nsec)
+               ? 1
+               : 0;
+}
+
 uint8_t WaitIsOver(void)
 {
     struct stat now = {};
-    if (stat(connection.path.c_str(), &now) == 0 &&
-        (now.st_ino != callWait.seen.st_ino || now.st_size != callWait.seen.st_size ||
-         now.st_mtim.tv_sec != callWait.seen.st_mtim.tv_sec || now.st_mtim.tv_nsec != callWait.seen.st_mtim.tv_nsec)) {
+    if (stat(connection.path.c_str(), &now) == 0 && StoreChanged(&callWait.seen, &now) == 1) {
         callWait.seen = now;
         callWait.deadline = Clock::now() + std::chrono::milliseconds(STORE_WAIT_MS);
     }

@@ -80,6 +80,12 @@ python3 "$series" write "$work/long/film.bin" 18 "$work/long/film.bin"
 mv "$work/long/film.bin" "$work/long.bin"
 echo "keep me" >"$work/long/film.bin"
 
+swap_parts_1_and_2() {
+    mv "$1/film.bin.pz00001" "$1/swap"
+    mv "$1/film.bin.pz00002" "$1/film.bin.pz00001"
+    mv "$1/swap" "$1/film.bin.pz00002"
+}
+
 status_matches() {
     screen "$1" | grep -qE -- "$2"
 }
@@ -94,16 +100,12 @@ wait_status() {
 # and the file of the target's name keeps its bytes.
 start swapped "$bin/Mender" "$(quoted "$work/long/film.bin.pz00000")"
 wait_status swapped "[0-9]+ von 100000 Teildateien geprüft \(([1-9]|[1-7][0-9])%\)"
-mv "$work/long/film.bin.pz00001" "$work/long/swap"
-mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
-mv "$work/long/swap" "$work/long/film.bin.pz00002"
+swap_parts_1_and_2 "$work/long"
 expect_box swapped "Fehler" "Teildatei 00001 passt nicht zur Startteildatei." 60
 wait_end swapped
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "swapped: the file of the target's name was changed"
 no_join_file "$work/long" swapped
-mv "$work/long/film.bin.pz00001" "$work/long/swap"
-mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
-mv "$work/long/swap" "$work/long/film.bin.pz00002"
+swap_parts_1_and_2 "$work/long"
 
 # Killed outright while it joins: the old file of the target's name stays, at most the join file is
 # left beside it, never a partial file under the target's name.
@@ -134,9 +136,9 @@ wait_end fifostart
 
 mkfifo "$work/fifo.bin"
 python3 -c "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])" "$work/socket.bin"
-for source in fifo.bin socket.bin /dev/zero; do
+for source in "$work/fifo.bin" "$work/socket.bin" /dev/zero; do
     name=source_$(basename "$source" .bin)
-    start "$name" "$bin/Cleaver" "$(quoted "$(cd "$work" && realpath -s "$source")")"
+    start "$name" "$bin/Cleaver" "$(quoted "$source")"
     expect_box "$name" "Fehler" "Fehler beim Öffnen der Quelldatei aufgetreten."
     wait_end "$name"
 done
@@ -162,7 +164,11 @@ open(sys.argv[2], "w").close()
 time.sleep(60)
 EOF
 holder=$!
-for i in $(seq 100); do [ -e "$work/held" ] && break; sleep 0.1; done
+stop_holder() {
+    kill "$holder" 2>/dev/null || true
+}
+on_cleanup stop_holder
+within 10 test -e "$work/held" || fail "the store was not taken"
 folder=$(fresh_copy busy)
 echo "keep me" >"$folder/film.bin"
 start busymender "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
@@ -171,7 +177,7 @@ wait_end busymender
 start busycleaver "$bin/Cleaver" "$(quoted "$work/original/film.bin")"
 expect_box busycleaver "Fehler" "$CONFIG_ERROR" 20
 wait_end busycleaver
-kill "$holder"
+stop_holder
 wait "$holder" 2>/dev/null || true
 [ "$(cat "$folder/film.bin")" = "keep me" ] || fail "busy: the file of the target's name was changed"
 
