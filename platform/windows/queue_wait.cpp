@@ -1,7 +1,8 @@
-// Waking a thread for its queue, and the wait for that. A reply to a sent message usually comes
-// within a microsecond or two, while falling asleep and being woken costs ten times as much; so a
-// waiter first watches the queue's wake-up count for a short, bounded time, and only then sleeps on
-// the condition variable. On a single processor there is nobody to watch for, and it sleeps at once.
+// Waking a thread for its queue (also when what it waits for is done), and the wait for that. A reply
+// to a sent message usually comes within a microsecond or two, while falling asleep and being woken
+// costs ten times as much; so a waiter first watches the queue's wake-up count for a short, bounded
+// time, and only then sleeps on the condition variable. On a single processor there is nobody to
+// watch for, and it sleeps at once.
 #include <chrono>
 #include <thread>
 
@@ -38,6 +39,15 @@ void WakeLocked(ThreadQueue* queue)
 {
     queue->signals.fetch_add(1, std::memory_order_release);
     queue->wake.notify_one();
+}
+
+void CompleteLocked(Completion* completion)
+{
+    if (completion == nullptr)
+        return;
+    completion->done = true;
+    if (completion->waiter != nullptr)
+        WakeLocked(completion->waiter);
 }
 
 void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
