@@ -66,15 +66,18 @@ uint8_t MarkedReadOnly(void)
 
 }  // namespace
 
+std::string DataHomeFolder(void)
+{
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    return (dataHome != nullptr && dataHome[0] == '/') ? std::string(dataHome) : HomeFolder() + "/.local/share";
+}
+
 std::string StorePath(void)
 {
     const char* explicitPath = getenv("PARCELLA_REGISTRY");
     if (explicitPath != nullptr && explicitPath[0] != '\0')
         return explicitPath;
-    const char* dataHome = getenv("XDG_DATA_HOME");
-    std::string base = (dataHome != nullptr && dataHome[0] == '/') ? std::string(dataHome)
-                                                                    : HomeFolder() + "/.local/share";
-    return base + "/parcella/registry.db";
+    return DataHomeFolder() + "/parcella/registry.db";
 }
 
 StoreState ExamineStore(const std::string& path)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../desktop/association_export.h"
 #include "../text/windows1252_text.h"
 #include "window_system.h"
 
@@ -87,6 +88,11 @@ void RunModalLoop(HWND handle)
                 continue;  // a thread message has no window to go to here, as on Windows
             held.unlock();
             DeliverMessage(message.hwnd, message.message, message.wParam, message.lParam);
+            held.lock();
+        } else if (AssociationsChangedHere()) {
+            // Done with the registry until the user acts: the desktop files catch up now.
+            held.unlock();
+            ExportAssociationsWhenIdle();
             held.lock();
         } else {
             WaitForWakeLocked(held, queue);

@@ -1,6 +1,7 @@
 // Posted messages and the non-modal message loop. GetMessageA and PeekMessageA answer sent messages
 // and handle the user's input inside the call, as Windows handles sent messages there; only posted
 // messages come out.
+#include "../desktop/association_export.h"
 #include "window_system.h"
 
 namespace {
@@ -125,8 +126,15 @@ BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
 {
     std::unique_lock<std::mutex> held(TheWindowSystem().lock);
     ThreadQueue* queue = OwnQueueLocked();
-    while (!NextPostedMessage(held, queue, message, window, filterMin, filterMax, true))
+    while (!NextPostedMessage(held, queue, message, window, filterMin, filterMax, true)) {
+        if (AssociationsChangedHere()) {
+            held.unlock();
+            ExportAssociationsWhenIdle();
+            held.lock();
+            continue;
+        }
         WaitForWakeLocked(held, queue);
+    }
     return message->message == WM_QUIT ? FALSE : TRUE;
 }
 
