@@ -12,6 +12,8 @@ trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" && WORK=$(pwd -P)
 export LANG=C.UTF-8
 export PARCELLA_REGISTRY=$WORK/registry.db
+# The desktop files that the layer exports from the integration keys stay in the work folder.
+export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share XDG_CONFIG_HOME=$WORK/home/.config
 
 failures=0
 fail() {

@@ -14,6 +14,8 @@ WORK=$(mktemp -d)
 cd "$WORK" && WORK=$(pwd -P)
 export LANG=C.UTF-8
 export PARCELLA_REGISTRY=$WORK/registry.db
+# The desktop files that the layer exports from the integration keys stay in the work folder.
+export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share XDG_CONFIG_HOME=$WORK/home/.config
 SOCKET=parcella-steward-$$
 CAPTION="Parcella Konfiguration"
 COMPANY='HKLM\Software\KORVENHALL Software'

@@ -152,6 +152,7 @@ protected:
         ASSERT_EQ(0, chdir(folder.path.c_str()));
         setenv("PARCELLA_REGISTRY", JoinPath(folder.path, "registry.db").c_str(), 1);
         unsetenv("PARCELLA_REGISTRY_READONLY");
+        UsePrivateHome();
     }
 
     void TearDown() override
