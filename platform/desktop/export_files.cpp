@@ -132,12 +132,15 @@ std::string ServiceMenu(const std::vector<VerbLaunch>& launches, const std::stri
            "MimeType=" + mimeType + ";\nActions=" + actions + "\nX-KDE-Priority=TopLevel\n" + groups;
 }
 
-// Nautilus and Nemo run a script with the selected files as its arguments; the script hands them
-// to the verb's desktop entry, whose launcher opens the terminal. No shell reads a file's name.
+// Nautilus and Nemo run a script in the files' folder with their names as its arguments; the
+// script hands them to the verb's desktop entry, whose launcher opens the terminal. A relative name
+// gets "./" in front, so that none reads as an option; the names are only ever expanded in quotes.
 std::string Script(const std::string& entryPath)
 {
     return "#!/bin/sh\n# " + NOTE + "\n# Runs the verb on the selected files through its desktop entry, in a terminal.\n" +
-           "exec gio launch " + ShellWord(entryPath) + " -- \"$@\"\n";
+           "for file do\n    shift\n    case $file in\n    /*) set -- \"$@\" \"$file\" ;;\n"
+           "    *) set -- \"$@\" \"./$file\" ;;\n    esac\ndone\n"
+           "exec gio launch " + ShellWord(entryPath) + " \"$@\"\n";
 }
 
 // A script's file name is its menu text: one name of the folder, never hidden, never taken twice.
