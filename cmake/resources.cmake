@@ -2,6 +2,16 @@
 # with windres; the Linux build converts it into a source file that registers the templates with the
 # platform layer. Icons are built from their reviewable text sources (tools/make_icon.py) first.
 
+# The project's version for the version blocks, and the manifest on Windows, both generated from
+# the project() statement into one folder that the resource compilers search.
+set(PARCELLA_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+configure_file(${PROJECT_SOURCE_DIR}/common/parcella_version.h.in
+               ${PARCELLA_GENERATED_DIR}/parcella_version.h @ONLY)
+if(WIN32)
+    configure_file(${PROJECT_SOURCE_DIR}/common/parcella.manifest.in
+                   ${PARCELLA_GENERATED_DIR}/parcella.manifest @ONLY)
+endif()
+
 # Builds every icon source (*.icon.txt) beside the .rc into an .ico in the build tree.
 function(parcella_build_icons target rc_file out_dir out_list)
     get_filename_component(rc_dir ${rc_file} DIRECTORY)
@@ -30,14 +40,15 @@ function(parcella_add_resources target rc_file)
     get_filename_component(rc_dir ${rc_file} DIRECTORY)
     file(GLOB rc_includes CONFIGURE_DEPENDS ${rc_dir}/*.h ${PROJECT_SOURCE_DIR}/common/*.rc
         ${PROJECT_SOURCE_DIR}/common/*.h)
+    list(APPEND rc_includes ${PARCELLA_GENERATED_DIR}/parcella_version.h)
     if(WIN32)
         # windres reads the UTF-8 .rc and stores the texts as Unicode; the A functions hand them out
         # in the ANSI code page (Windows-1252).
         set(rc_out ${out_dir}/${target}.res.o)
         add_custom_command(OUTPUT ${rc_out}
             COMMAND ${CMAKE_RC_COMPILER} --codepage=65001 -I ${rc_dir} -I ${PROJECT_SOURCE_DIR}/common
-                    -I ${out_dir} -O coff -i ${rc_file} -o ${rc_out}
-            DEPENDS ${rc_file} ${rc_includes} ${icons}
+                    -I ${out_dir} -I ${PARCELLA_GENERATED_DIR} -O coff -i ${rc_file} -o ${rc_out}
+            DEPENDS ${rc_file} ${rc_includes} ${PARCELLA_GENERATED_DIR}/parcella.manifest ${icons}
             COMMENT "Compiling resources of ${target}")
         target_sources(${target} PRIVATE ${rc_out})
     else()
@@ -45,7 +56,7 @@ function(parcella_add_resources target rc_file)
         add_custom_command(OUTPUT ${generated}
             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/rc_to_layer.py
                     -I ${rc_dir} -I ${PROJECT_SOURCE_DIR}/common -I ${out_dir}
-                    ${rc_file} ${generated}
+                    -I ${PARCELLA_GENERATED_DIR} ${rc_file} ${generated}
             DEPENDS ${rc_file} ${rc_includes} ${icons} ${PROJECT_SOURCE_DIR}/tools/rc_to_layer.py
             COMMENT "Converting resources of ${target}")
         target_sources(${target} PRIVATE ${generated})

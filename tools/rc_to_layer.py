@@ -8,6 +8,8 @@ folders; <...> includes serve windres only and are skipped), #define NAME value,
 and FONT; the controls CONTROL, EDITTEXT, LTEXT, CTEXT, RTEXT, PUSHBUTTON, DEFPUSHBUTTON and
 GROUPBOX with the default styles that the resource compiler gives them; ICON id "file.ico", whose
 groups also go into a section of the program's file, where the layer reads them from outside.
+Read and left out, since the layer has no use for them: LANGUAGE statements, VERSIONINFO blocks
+and manifests (id RT_MANIFEST "file", whose file is not read).
 
 Usage: rc_to_layer.py [-I folder]... input.rc output.cpp
 """
@@ -67,6 +69,8 @@ CONSTANTS = {
     "PBS_SMOOTH": 0x01, "PBS_VERTICAL": 0x04, "PBS_MARQUEE": 0x08,
     "IDOK": 1, "IDCANCEL": 2, "IDABORT": 3, "IDRETRY": 4, "IDIGNORE": 5, "IDYES": 6, "IDNO": 7,
     "IDC_STATIC": -1,
+    "LANG_NEUTRAL": 0x00, "LANG_GERMAN": 0x07, "SUBLANG_NEUTRAL": 0x00, "SUBLANG_GERMAN": 0x01,
+    "VS_VERSION_INFO": 1, "CREATEPROCESS_MANIFEST_RESOURCE_ID": 1,
 }
 
 WS_CHILD_VISIBLE = CONSTANTS["WS_CHILD"] | CONSTANTS["WS_VISIBLE"]
@@ -491,10 +495,20 @@ class Parser:
         resources = Resources()
         while self.peek() is not None:
             start = self.peek()
+            if self.is_word("LANGUAGE"):
+                self.pos += 1
+                self.number("the language")
+                self.comma()
+                self.number("the sublanguage")
+                continue
             resource = self.resource_id()
             kind = self.next("a resource type")
             word = kind.value.upper() if kind.kind == "name" else None
-            if word in ("DIALOG", "DIALOGEX"):
+            if word == "VERSIONINFO":
+                self.skip_block()
+            elif word == "RT_MANIFEST" or (kind.kind == "number" and kind.value == 24):
+                self.string("the manifest's file name")
+            elif word in ("DIALOG", "DIALOGEX"):
                 dialog = self.dialog(resource, word == "DIALOGEX")
                 if any(d.id == resource for d in resources.dialogs):
                     raise RcError(f"{start.where}: dialog {resource} is defined twice")
@@ -509,6 +523,20 @@ class Parser:
         # Windows counts icon groups in ascending order of their numbers; keep that order.
         resources.icons.sort(key=lambda icon: icon.id)
         return resources
+
+    def skip_block(self):
+        """Passes over a resource's statements and its BEGIN ... END block with the blocks in it."""
+        while not (self.is_word("BEGIN") or self.is_punct("{")):
+            self.next("BEGIN")
+        depth = 0
+        while True:
+            if self.is_word("BEGIN") or self.is_punct("{"):
+                depth += 1
+            elif self.is_word("END") or self.is_punct("}"):
+                depth -= 1
+            self.next("END")
+            if depth == 0:
+                return
 
     def icon_file(self, token):
         folder = os.path.dirname(token.where.rsplit(":", 1)[0])

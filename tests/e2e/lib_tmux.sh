@@ -1,65 +1,119 @@
-# Shared helpers of the Linux end-to-end tests, sourced by tests/e2e/test_*.sh with the programs'
-# folder as $1: a private tmux server and work folder, programs started in terminals of their own,
-# keys as a person presses them, and the screen read back (boxes through lib_screen.py).
-set -euo pipefail
+# The harness of the Linux end-to-end tests, sourced by tests/e2e/test_*.sh with the programs' folder
+# as $1: each program runs in a terminal of its own on a private tmux server, named by the test; keys
+# go in as a person presses them, and the screen is read back (boxes through lib_screen.py). A
+# failure shows the screen of the terminal last acted on. The frame (work folder, clean-up, fail and
+# check, PARCELLA_KEEP) is lib_test.sh.
+source "$(dirname "${BASH_SOURCE[0]}")/lib_test.sh"
 
 e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-bin=$(cd "${1:?usage: $0 BIN_DIR}" && pwd)
+bin=$(cd "${1:?usage: $0 BIN_DIR}" && pwd -P)
 series=$e2e_here/lib_series.py
 screen_reader=$e2e_here/lib_screen.py
 
-work=$(mktemp -d /tmp/parcella-e2e-XXXXXX)
 socket=parcella-e2e-$$
 export LANG=C.UTF-8
 export PARCELLA_REGISTRY=$work/registry.db
+# The desktop files that the layer exports from the integration keys stay in the work folder.
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
+terminal_width=120
+terminal_height=40
+terminal=
 
-cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null || true
-    chmod -R u+rwx "$work" 2>/dev/null || true
-    rm -rf "$work"
+T() { tmux -L "$socket" -f /dev/null "$@"; }
+
+stop_terminals() {
+    T kill-server 2>/dev/null || true
 }
-trap cleanup EXIT
+on_cleanup stop_terminals
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
+show_terminal() {
+    if [ -n "$terminal" ] && T has-session -t "$terminal" 2>/dev/null; then
+        echo "--- terminal $terminal:"
+        # Without the empty rows below the last text.
+        screen "$terminal" | awk '{ rows[NR] = $0 } /[^ ]/ { last = NR } END { for (i = 1; i <= last; i++) print rows[i] }'
+        echo "---"
+    fi
+}
+failure_dump=show_terminal
+
+# Ends everything that still runs in the terminal, also a program that would outlive it (the
+# terminal's processes are one session); with PARCELLA_KEEP the last screen stays as NAME.screen.
+end_terminal() {
+    local session
+    if [ -n "${PARCELLA_KEEP:-}" ]; then
+        screen "$1" >"$work/$1.screen" 2>/dev/null
+    fi
+    session=$(cat "$work/$1.session" 2>/dev/null) || return 0
+    pkill -KILL -s "$session" 2>/dev/null || true
 }
 
-T() { tmux -L "$socket" "$@"; }
-
-# start NAME PROGRAM ARGUMENT...: runs the program in a 120 x 40 terminal of its own, in the folder
-# $start_folder (the work folder unless set); its exit status goes to NAME.status when it ends, and
-# the terminal stays for reading.
+# start NAME PROGRAM ARGUMENT...: runs the program in a terminal of its own ($terminal_width x
+# $terminal_height, 120 x 40 unless set), in the folder $start_folder (the work folder unless set),
+# with the test's environment as it is now. The arguments reach the program as they are: no shell
+# reads them. Its process id goes to NAME.pid, its exit status to NAME.status when it ends, and the
+# terminal stays for reading.
 start() {
+    local name=$1 variable
+    local environment=()
+    shift
+    while IFS= read -r -d '' variable; do
+        case ${variable%%=*} in
+        TERM | TMUX | TMUX_PANE | PWD | OLDPWD | SHLVL | _) ;;
+        *) environment+=(-e "$variable") ;;
+        esac
+    done < <(env -0)
+    rm -f "$work/$name".{status,pid,before,after}
+    T new-session -d -s "$name" -x "$terminal_width" -y "$terminal_height" -c "${start_folder:-$work}" \
+        "${environment[@]}" -- sh "$e2e_here/run_in_terminal.sh" "$work/$name" "$@" ||
+        fail "$name: no terminal (each terminal needs a name of its own)"
+    T display -p -t "$name" '#{pane_pid}' >"$work/$name.session"
+    on_cleanup end_terminal "$name"
+    terminal=$name
+}
+
+# screen NAME [OPTION...]: what the terminal shows now (capture-pane's options: -e for attributes).
+screen() {
     local name=$1
     shift
-    printf '%q ' "$@" >"$work/$name.command"
-    cat >"$work/$name.sh" <<EOF
-cd $(printf '%q' "${start_folder:-$work}")
-$(cat "$work/$name.command")
-echo \$? >"$work/$name.status"
-exec sleep 600
-EOF
-    rm -f "$work/$name.status"
-    T new-session -d -x 120 -y 40 -s "$name" "bash $work/$name.sh"
+    T capture-pane -p "$@" -t "$name"
 }
 
-screen() { T capture-pane -p -t "$1"; }
-
-# keys NAME KEY [COUNT]: a tmux key name (Up, Enter, Tab, BTab, Escape), COUNT times.
+# keys NAME KEY [COUNT]: a tmux key name (Up, Enter, Tab, BTab, Escape, Space, C-c), COUNT times.
 keys() {
+    terminal=$1
     T send-keys -t "$1" -N "${3:-1}" "$2"
+}
+
+# shows NAME TEXT: the screen shows the text now.
+shows() {
+    [[ "$(screen "$1")" == *"$2"* ]]
+}
+
+lacks() {
+    ! shows "$1" "$2"
+}
+
+# expect_shows NAME TEXT, expect_lacks NAME TEXT: the screen shows the text now, or does not.
+expect_shows() {
+    terminal=$1
+    shows "$1" "$2" || fail "$1: the screen does not show \"$2\""
+}
+
+expect_lacks() {
+    terminal=$1
+    lacks "$1" "$2" || fail "$1: the screen shows \"$2\""
 }
 
 # wait_for NAME TEXT [SECONDS]: until the screen shows the text.
 wait_for() {
-    local i
-    for i in $(seq $((${3:-10} * 10))); do
-        screen "$1" | grep -qF -- "$2" && return 0
-        sleep 0.1
-    done
-    screen "$1" >&2
-    fail "$1: the screen never showed \"$2\""
+    terminal=$1
+    within "${3:-10}" shows "$1" "$2" || fail "$1: the screen never showed \"$2\""
+}
+
+# wait_gone NAME TEXT [SECONDS]: until the screen no longer shows the text.
+wait_gone() {
+    terminal=$1
+    within "${3:-10}" lacks "$1" "$2" || fail "$1: the screen still shows \"$2\""
 }
 
 # wait_field NAME TEXT: until a field of the dialog shows exactly TEXT ("[117   ]"), so that keys
@@ -68,45 +122,54 @@ wait_field() {
     wait_for "$1" "[$2 "
 }
 
-# wait_end NAME [SECONDS]: the program ends by itself (so no box is left open) with exit code 0.
-wait_end() {
-    local i
-    for i in $(seq $((${2:-10} * 10))); do
-        if [ -f "$work/$1.status" ]; then
-            [ "$(cat "$work/$1.status")" = 0 ] || fail "$1 ended with exit code $(cat "$work/$1.status")"
-            return 0
-        fi
-        sleep 0.1
-    done
-    screen "$1" >&2
-    fail "$1 is still running"
+ended() {
+    [ -f "$work/$1.status" ]
 }
 
-# The box with this caption as lib_screen.py reads it; waits up to SECONDS for it to appear.
+# expect_running NAME: the program has not ended.
+expect_running() {
+    terminal=$1
+    ! ended "$1" || fail "$1 ended with exit code $(cat "$work/$1.status")"
+}
+
+# expect_exit NAME STATUS [SECONDS]: the program ends by itself within the time, with this status.
+expect_exit() {
+    terminal=$1
+    within "${3:-10}" ended "$1" || fail "$1 is still running"
+    [ "$(cat "$work/$1.status")" = "$2" ] || fail "$1 ended with exit code $(cat "$work/$1.status"), expected $2"
+}
+
+# wait_end NAME [SECONDS]: the program ends by itself (so no box is left open) with exit code 0.
+wait_end() {
+    expect_exit "$1" 0 "${2:-10}"
+}
+
+# program_pid NAME: the process id of the program in the terminal.
+program_pid() {
+    within 10 test -s "$work/$1.pid" || fail "$1: no process id"
+    cat "$work/$1.pid"
+}
+
+box_shown() {
+    screen "$1" | python3 "$screen_reader" box "$2"
+}
+
+# read_box NAME CAPTION [SECONDS]: the box with this caption as lib_screen.py reads it (the caption,
+# a line break, the text), printed once it appears.
 read_box() {
-    local i shown
-    for i in $(seq $((${3:-10} * 10))); do
-        if shown=$(screen "$1" | python3 "$screen_reader" box "$2"); then
-            printf '%s' "$shown"
-            return 0
-        fi
-        sleep 0.1
-    done
-    screen "$1" >&2
-    fail "$1: no box \"$2\""
+    terminal=$1
+    within "${3:-10}" box_shown "$1" "$2" || fail "$1: no box \"$2\""
+}
+
+box_closed() {
+    ended "$1" || ! box_shown "$1" "$2" >/dev/null
 }
 
 # close_box NAME CAPTION: Enter closes the box; waits until it is gone (or the program has ended), so
 # that the next keys reach the window under it and not the box.
 close_box() {
-    local i
     keys "$1" Enter
-    for i in $(seq 100); do
-        [ -f "$work/$1.status" ] && return 0
-        screen "$1" | python3 "$screen_reader" box "$2" >/dev/null || return 0
-        sleep 0.1
-    done
-    fail "$1: the box \"$2\" did not close"
+    within 10 box_closed "$1" "$2" || fail "$1: the box \"$2\" did not close"
 }
 
 # expect_box NAME CAPTION TEXT [SECONDS]: the box shows exactly this text; Enter closes it.
@@ -124,11 +187,6 @@ expect_box_matching() {
     shown=$(read_box "$1" "$2" "${4:-10}")
     [[ "$shown" =~ ^"$2"$'\n'$3$ ]] || fail "$1: the box shows \"$shown\", expected \"$2\" / /$3/"
     close_box "$1" "$2"
-}
-
-# Source bytes that differ in every slice: a fixed pseudo-random sequence of the given length.
-make_source() {
-    python3 -c "import random, sys; random.seed(int(sys.argv[2])); sys.stdout.buffer.write(random.randbytes(int(sys.argv[1])))" "$2" "${3:-1}" >"$1"
 }
 
 # A path as Explorer hands it over: in double quotes, as one argument.

@@ -24,13 +24,9 @@ expect_box_matching split "Zusammenfassung" "Die Quelldatei von 950 Bytes Größ
 Dauer der Aufteilung: 0 Minuten und 0[0-9] Sekunden"
 wait_end split
 python3 "$series" check "$source_file" 117 || fail "the series differs from the expected bytes"
-for expected in "film.bin.pz00000 2c 75 00 00 00 00 00 00 00 b6 03 00 00 00 00 00 00" \
-                "film.bin.pz00001 d7 75 00 00 00 01 00 00 00 b6 03 00 00 00 00 00 00" \
-                "film.bin.pz00009 d7 43 00 00 00 09 00 00 00 b6 03 00 00 00 00 00 00"; do
-    name=${expected%% *}
-    found="$name $(od -An -tx1 -N17 -v "$work/my files/$name" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//')"
-    [ "$found" = "$expected" ] || fail "header of $name: $found"
-done
+expect_header "$work/my files/film.bin.pz00000" 2c 75 00 00 00 00 00 00 00 b6 03 00 00 00 00 00 00
+expect_header "$work/my files/film.bin.pz00001" d7 75 00 00 00 01 00 00 00 b6 03 00 00 00 00 00 00
+expect_header "$work/my files/film.bin.pz00009" d7 43 00 00 00 09 00 00 00 b6 03 00 00 00 00 00 00
 
 # OK with nothing set, then 2 GiB and 1 byte: a warning each, the dialog stays; Esc then ends the
 # program without a box and without a part.
@@ -140,4 +136,4 @@ EOF
 [ "$(cat "$work/broken.bin.pz00003")" = "old part" ] || fail "the read-only part was changed"
 [ ! -e "$work/broken.bin.pz00004" ] || fail "a part after the failure was written"
 
-echo "PASS"
+finish

@@ -37,4 +37,4 @@ Dauer der Zusammenfügung: [0-9]+ Minuten und [0-5][0-9] Sekunden" 600
 wait_end join
 cmp "$work/source.bin" "$source_file" || fail "the joined file differs from the source"
 
-echo "PASS"
+finish

@@ -3,52 +3,35 @@
 # the default, how a command text is split into arguments (Windows rules), how %1 becomes the file's
 # absolute path as one argument, and that a file name never reaches a shell. The programs started
 # here are plain commands: printf prints each argument it gets in brackets, one per line.
-# Usage: bash test_explorer_verbs.sh BIN_DIR
-set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib_test.sh"
 
-BIN=$(cd "$1" && pwd -P)
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK" && WORK=$(pwd -P)
+bin=$(cd "${1:?usage: $0 BIN_DIR}" && pwd -P)
 export LANG=C.UTF-8
-export PARCELLA_REGISTRY=$WORK/registry.db
+export PARCELLA_REGISTRY=$work/registry.db
 # The desktop files that the layer exports from the integration keys stay in the work folder.
-export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share XDG_CONFIG_HOME=$WORK/home/.config
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
+cd "$work"
 
 reg() {
-    "$BIN/parcella-reg" "$@" >/dev/null || fail "parcella-reg $*"
+    "$bin/parcella-reg" "$@" >/dev/null || fail "parcella-reg $*"
 }
-explorer() { "$BIN/parcella-explorer" "$@"; }
-
-# expect_output NAME EXPECTED COMMAND...: exit code 0 and exactly this standard output.
-expect_output() {
-    local name=$1 expected=$2 actual status
-    shift 2
-    actual=$("$@" 2>"$WORK/stderr")
-    status=$?
-    if [ $status -ne 0 ]; then
-        fail "$name: exit code $status: $(cat "$WORK/stderr")"
-    elif [ "$actual" != "$expected" ]; then
-        fail "$name"
-        printf '  expected:\n%s\n  actual:\n%s\n' "$expected" "$actual" >&2
-    fi
-}
+explorer() { "$bin/parcella-explorer" "$@"; }
 
 # expect_refusal NAME MESSAGE COMMAND...: exit code 1, the message on standard error, nothing run.
 expect_refusal() {
-    local name=$1 message=$2 status
+    local name=$1 message=$2 status=0
     shift 2
-    "$@" >"$WORK/stdout" 2>"$WORK/stderr"
-    status=$?
+    "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
     [ $status -eq 1 ] || fail "$name: exit code $status, expected 1"
-    grep -qF -- "$message" "$WORK/stderr" || fail "$name: no message \"$message\" in: $(cat "$WORK/stderr")"
-    [ ! -s "$WORK/stdout" ] || fail "$name: something ran: $(cat "$WORK/stdout")"
+    grep -qF -- "$message" "$work/stderr" || fail "$name: no message \"$message\" in: $(cat "$work/stderr")"
+    [ ! -s "$work/stdout" ] || fail "$name: something ran: $(cat "$work/stdout")"
+}
+
+# in_folder FOLDER COMMAND...: the command, run from that folder.
+in_folder() {
+    local folder=$1
+    shift
+    (cd "$folder" && "$@")
 }
 
 echo_verb() {
@@ -58,12 +41,12 @@ echo_verb() {
 
 # --- Splitting: each row is a command tail after the program and printf's format, then the
 # arguments printf gets, separated by "~"; "@" stands for the file's absolute path.
-FILE="$WORK/some file.bin"
+FILE="$work/some file.bin"
 : >"$FILE"
 while IFS='|' read -r tail expected; do
     echo_verb "\"/usr/bin/printf\" \"[%s]\\n\" $tail"
     expected=${expected//@/$FILE}
-    expect_output "command tail <$tail>" "${expected//\~/$'\n'}" explorer --verb Echo "$FILE"
+    check expect_output "command tail <$tail>" "${expected//\~/$'\n'}" explorer --verb Echo "$FILE"
 done <<'TABLE'
 a b|[a]~[b]
 "c d"   e|[c d]~[e]
@@ -83,28 +66,26 @@ TABLE
 
 # The program's name runs to the closing quote, or to the first blank, with no backslash rules.
 echo_verb '/usr/bin/printf [%s]\n "%1"'
-expect_output "unquoted program" "[$FILE]" explorer --verb Echo "$FILE"
+check expect_output "unquoted program" "[$FILE]" explorer --verb Echo "$FILE"
 
 # --- File names that a shell would read as commands are only names: one argument, unchanged.
-mkdir -p "$WORK/x"
+mkdir -p "$work/x"
 echo_verb '"/usr/bin/printf" "[%s]\n" "%1"'
 for name in 'a"; rm -rf x; ".bin' '$(id).bin' '`id`;x.bin' "it's & <more> | 100%1.bin" ' lead and trail .bin '; do
-    : >"$WORK/$name"
-    expect_output "file name <$name>" "[$WORK/$name]" explorer --verb Echo "$name"
+    : >"$work/$name"
+    check expect_output "file name <$name>" "[$work/$name]" explorer --verb Echo "$name"
 done
-[ -d "$WORK/x" ] || fail "the folder x is gone"
+check test -d "$work/x"
 
 # A relative path is made absolute from the current folder.
-mkdir -p "$WORK/sub dir"
-: >"$WORK/sub dir/f.bin"
-(cd "$WORK/sub dir" && expect_output "relative path" "[$WORK/sub dir/f.bin]" explorer --verb Echo ./f.bin)
-(cd "$WORK" && expect_output "path below" "[$WORK/sub dir/f.bin]" explorer --verb Echo "sub dir/f.bin")
+mkdir -p "$work/sub dir"
+: >"$work/sub dir/f.bin"
+check expect_output "relative path" "[$work/sub dir/f.bin]" in_folder "$work/sub dir" explorer --verb Echo ./f.bin
+check expect_output "path below" "[$work/sub dir/f.bin]" in_folder "$work" explorer --verb Echo "sub dir/f.bin"
 
 # The started program's exit code is the answer.
 echo_verb '"/bin/sh" "-c" "exit 7"'
-"$BIN/parcella-explorer" --verb Echo "$FILE"
-status=$?
-[ $status -eq 7 ] || fail "exit code of the program: $status, expected 7"
+check returns 7 explorer --verb Echo "$FILE"
 
 # --- Verbs and the default verb of a file type.
 reg add 'HKCR\*\shell\Echo\command' /ve /d '"/usr/bin/printf" "echo:%s\n" "%1"' /f
@@ -116,55 +97,52 @@ reg add 'HKCR\DemoFile\shell\open\command' /ve /d '"/usr/bin/printf" "open:%s\n"
 reg add 'HKCR\DemoFile\shell\Prüfen' /ve /d '&Prüfen' /f
 reg add 'HKCR\DemoFile\shell\Prüfen\command' /ve /d '"/usr/bin/printf" "check:%s\n" "%1"' /f
 reg add 'HKCR\DemoFile\shell\plain\command' /ve /d '"/usr/bin/printf" "plain:%s\n" "%1"' /f
-DEMO="$WORK/f.DEMO"
+DEMO="$work/f.DEMO"
 : >"$DEMO"
 
 # Without a default named, "open" is the default.
 # Listed in the store's order (names without regard to case), the file type's before those of all
 # files; a verb without a text shows its key name.
-expect_output "verbs, open by default" "* open	Öffnen
+check expect_output "verbs, open by default" "* open	Öffnen
   plain	plain
   Prüfen	&Prüfen
   Echo	Argumente zeigen" explorer --verbs "$DEMO"
-expect_output "open by default" "open:$DEMO" explorer "$DEMO"
+check expect_output "open by default" "open:$DEMO" explorer "$DEMO"
 
 # The "shell" key's default value names the default verb, in any case.
 reg add 'HKCR\DemoFile\shell' /ve /d 'PRÜFEN' /f
-expect_output "named default" "check:$DEMO" explorer "$DEMO"
-expect_output "named default marked" "* Prüfen	&Prüfen" bash -c "'$BIN/parcella-explorer' --verbs '$DEMO' | grep -F '*'"
-expect_output "verb by name" "plain:$DEMO" explorer --verb PLAIN "$DEMO"
-expect_output "verb for all files" "echo:$DEMO" explorer --verb Echo "$DEMO"
+check expect_output "named default" "check:$DEMO" explorer "$DEMO"
+marked_verbs() { explorer --verbs "$1" | grep -F '*'; }
+check expect_output "named default marked" "* Prüfen	&Prüfen" marked_verbs "$DEMO"
+check expect_output "verb by name" "plain:$DEMO" explorer --verb PLAIN "$DEMO"
+check expect_output "verb for all files" "echo:$DEMO" explorer --verb Echo "$DEMO"
 
 # Without "open", the first verb in the store's order is the default.
 reg delete 'HKCR\DemoFile\shell' /ve /f
 reg delete 'HKCR\DemoFile\shell\open\command' /f
 reg delete 'HKCR\DemoFile\shell\open' /f
-expect_output "first verb" "plain:$DEMO" explorer "$DEMO"
+check expect_output "first verb" "plain:$DEMO" explorer "$DEMO"
 
-expect_output "icon" "file: /opt/demo/icons
+check expect_output "icon" "file: /opt/demo/icons
 index: 3" explorer --icon "$DEMO"
 reg add 'HKCR\DemoFile\DefaultIcon' /ve /d '"/opt/demo dir/icon, file",-7' /f
-expect_output "quoted icon file, negative index" "file: /opt/demo dir/icon, file
+check expect_output "quoted icon file, negative index" "file: /opt/demo dir/icon, file
 index: -7" explorer --icon "$DEMO"
 
 # A file without a type gets the verbs of all files only.
-expect_output "verbs without a type" "  Echo	Argumente zeigen" explorer --verbs "$FILE"
+check expect_output "verbs without a type" "  Echo	Argumente zeigen" explorer --verbs "$FILE"
 
 # --- What cannot be done: a clear message and exit code 1.
-expect_refusal "no such verb" 'no verb "Nope"' explorer --verb Nope "$DEMO"
-expect_refusal "a verb name reaching into another key" 'no verb' explorer --verb 'Echo\command' "$DEMO"
-expect_refusal "no file type" "no file type" explorer "$FILE"
-expect_refusal "no icon for a file without type" "no file type" explorer --icon "$FILE"
+check expect_refusal "no such verb" 'no verb "Nope"' explorer --verb Nope "$DEMO"
+check expect_refusal "a verb name reaching into another key" 'no verb' explorer --verb 'Echo\command' "$DEMO"
+check expect_refusal "no file type" "no file type" explorer "$FILE"
+check expect_refusal "no icon for a file without type" "no file type" explorer --icon "$FILE"
 reg add 'HKCR\.orphan' /ve /d 'MissingType' /f
-expect_refusal "extension naming a missing type" "no file type" explorer "$WORK/x.orphan"
+check expect_refusal "extension naming a missing type" "no file type" explorer "$work/x.orphan"
 reg add 'HKCR\*\shell\Broken' /ve /d 'Ohne Befehl' /f
-expect_refusal "verb without a command" "has no command" explorer --verb Broken "$FILE"
+check expect_refusal "verb without a command" "has no command" explorer --verb Broken "$FILE"
 reg add 'HKCR\*\shell\Missing\command' /ve /d '"/nonexistent/program" "%1"' /f
-expect_refusal "program that does not exist" "cannot start /nonexistent/program" explorer --verb Missing "$FILE"
-expect_refusal "usage" "usage" explorer --verb Echo
+check expect_refusal "program that does not exist" "cannot start /nonexistent/program" explorer --verb Missing "$FILE"
+check expect_refusal "usage" "usage" explorer --verb Echo
 
-if [ $failures -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "parcella-explorer verbs: all passed"
+finish

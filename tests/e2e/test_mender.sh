@@ -122,4 +122,4 @@ grep -q "this dialog needs a terminal" "$work/noterminal.err" ||
     fail "noterminal: no word on standard error: $(cat "$work/noterminal.err")"
 [ "$(cat "$folder/film.bin")" = "keep me" ] || fail "noterminal: the file of the target's name was changed"
 
-echo "PASS"
+finish

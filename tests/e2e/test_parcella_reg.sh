@@ -1,35 +1,34 @@
 #!/usr/bin/env bash
 # parcella-reg end to end: reg's output layout byte for byte, the value types, texts converted
 # between the terminal's encoding and the store's Windows-1252, deletion, and the errors.
-# Run as: bash test_parcella_reg.sh BIN_DIR
-set -u
-bin=${1:?usage: test_parcella_reg.sh BIN_DIR}
-reg=$bin/parcella-reg
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/lib_test.sh"
+
+reg=$(cd "${1:?usage: $0 BIN_DIR}" && pwd -P)/parcella-reg
 export PARCELLA_REGISTRY=$work/registry.db
 export LC_ALL=C.UTF-8
 unset PARCELLA_REGISTRY_READONLY XDG_DATA_HOME
-failures=0
 
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
+# expect NAME CODE STDOUT [STDERR] -- ARGS...: runs the tool; exit code and output exactly these.
+expect() {
+    check reg_answers "$@"
 }
 
-# expect NAME CODE STDOUT [STDERR] -- ARGS...: runs the tool, compares exit code and output exactly.
-expect() {
-    local name=$1 code=$2 out=$3 err=
+reg_answers() {
+    local name=$1 code=$2 out=$3 err='' got=0
     shift 3
     if [ "$1" != "--" ]; then err=$1; shift; fi
     shift
-    "$reg" "$@" >"$work/out" 2>"$work/err" </dev/null
-    local got=$?
+    "$reg" "$@" >"$work/out" 2>"$work/err" </dev/null || got=$?
     printf '%s' "$out" >"$work/expected-out"
     printf '%s' "$err" >"$work/expected-err"
     [ "$got" = "$code" ] || fail "$name: exit code $got, expected $code"
     cmp -s "$work/out" "$work/expected-out" || fail "$name: output $(od -c "$work/out" | head -20)"
     cmp -s "$work/err" "$work/expected-err" || fail "$name: error output $(cat "$work/err")"
+}
+
+# refused COMMAND...: the command fails.
+refused() {
+    ! "$@" >/dev/null 2>&1
 }
 
 done_ok='The operation completed successfully.
@@ -86,7 +85,7 @@ $key
 # The store holds Windows-1252: in the C locale the bytes pass unchanged.
 LC_ALL=C "$reg" query 'HKLM\Software\Test' /ve >"$work/raw"
 printf '\n%s\n    (Default)    REG_SZ    Gr\xf6\xdfe \x80\n\n' "$key" >"$work/raw-expected"
-cmp -s "$work/raw" "$work/raw-expected" || fail "stored bytes: $(od -c "$work/raw")"
+check cmp "$work/raw" "$work/raw-expected"
 
 expect "a character Windows-1252 does not have" 1 "" "ERROR: Invalid syntax.
 Type \"parcella-reg /?\" for usage.
@@ -142,19 +141,16 @@ $key
 
 " -- query 'HKLM\Software\Test' /v Bytes
 chmod 0644 "$PARCELLA_REGISTRY"
-PARCELLA_REGISTRY_READONLY=1 "$reg" add 'HKLM\Software\Test' /v Neu /d x /f >/dev/null 2>&1 &&
-    fail "a store marked read-only took a value"
+check refused env PARCELLA_REGISTRY_READONLY=1 "$reg" add 'HKLM\Software\Test' /v Neu /d x /f
 
 # A damaged store is reported and left as it is.
 head -c 5000 /dev/urandom >"$work/damaged.db"
 cp "$work/damaged.db" "$work/damaged.copy"
-PARCELLA_REGISTRY=$work/damaged.db "$reg" add 'HKLM\Software\Test' /v x /d y /f >"$work/out" 2>"$work/err"
-[ $? = 1 ] || fail "damaged store: exit code"
-grep -q 'corrupt' "$work/err" || fail "damaged store: message $(cat "$work/err")"
-cmp -s "$work/damaged.db" "$work/damaged.copy" || fail "damaged store was changed"
+add_to_damaged() {
+    PARCELLA_REGISTRY=$work/damaged.db "$reg" add 'HKLM\Software\Test' /v x /d y /f >"$work/out" 2>"$work/err"
+}
+check returns 1 add_to_damaged
+check grep -q 'corrupt' "$work/err"
+check cmp "$work/damaged.db" "$work/damaged.copy"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "parcella-reg: all checks passed"
+finish

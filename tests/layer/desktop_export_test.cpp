@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../unit/common/registry_test_helpers.h"
+#include "registry_test_helpers.h"
 #include "layer/desktop_export.h"
 #include "registry_tool_runner.h"
 #include "shell_integration.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../unit/common/registry_test_helpers.h"
+#include "registry_test_helpers.h"
 #include "registry_tool_runner.h"
 #include "settings_store.h"
 #include "test_support.h"

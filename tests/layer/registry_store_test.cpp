@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../unit/common/registry_test_helpers.h"
 #include "parcella_layer.h"
+#include "registry_test_helpers.h"
 #include "test_support.h"
 
 namespace {

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dialog_user.h"
 #include "file_transfer.h"
-
-#ifndef _WIN32
-#include "layer/automation.h"
-#endif
 
 // The id argument of CreateWindowExA: a menu handle on Windows, a window handle in the layer.
 #ifdef _WIN32
@@ -17,12 +14,7 @@
 
 void MakeReportWindow(ReportWindow* report)
 {
-#ifdef _WIN32
-    INITCOMMONCONTROLSEX init = {sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&init);
-#else
-    LayerEnableAutomation();
-#endif
+    PrepareDialogs();
     report->window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 120, NULL, NULL, NULL, NULL);
     ASSERT_NE(nullptr, report->window);
     HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 10, 380, 20,

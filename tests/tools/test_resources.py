@@ -6,6 +6,7 @@ Usage: test_resources.py [CXX_COMPILER]   (the compiler check is skipped without
 """
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -118,6 +119,38 @@ STYLE DS_MODALFRAME | NOT WS_POPUP
 BEGIN
 END
 """,
+    # Languages, a version block and a manifest leave the dialogs around them as they are.
+    "languages.rc": """#pragma code_page(65001)
+#include <windows.h>
+LANGUAGE LANG_GERMAN, SUBLANG_GERMAN
+20 DIALOGEX 0, 0, 10, 10
+CAPTION "Größe"
+BEGIN
+    LTEXT "vorher", 1, 1, 2, 3, 4
+END
+VS_VERSION_INFO VERSIONINFO
+FILEVERSION 1, 2, 3, 0
+FILEOS VOS_NT_WINDOWS32
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "040704E4"
+        BEGIN
+            VALUE "FileDescription", "Klammern { und END im Text"
+        END
+    END
+    BLOCK "VarFileInfo"
+    {
+        VALUE "Translation", 0x0407, 1252
+    }
+END
+LANGUAGE LANG_NEUTRAL, SUBLANG_NEUTRAL
+CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST "parcella.manifest"
+21 DIALOGEX 0, 0, 10, 10
+BEGIN
+    LTEXT "nachher", 1, 1, 2, 3, 4
+END
+""",
 }
 
 # Faulty resource files: (text, what the message says, line). Each must stop the converter.
@@ -138,11 +171,19 @@ FAULTS = [
     ('1 DIALOGEX 0, 0, 10, 10\nBEGIN\nEND\n1 DIALOG 0, 0, 5, 5\nBEGIN\nEND\n', "twice", 4),
     ('1 DIALOGEX 0, 0, 10, 10\nBEGIN\n', "END", 2),
     ('1 MENU\nBEGIN\nEND\n', "MENU", 1),
+    ('LANGUAGE LANG_GERMAN SUBLANG_GERMAN\n', "expected ','", 1),
+    ('1 VERSIONINFO\nBEGIN\n BLOCK "StringFileInfo"\n BEGIN\n END\n', "END", 5),
 ]
 
 
+# What CMake puts in place of the @NAME@ fields of the generated resource files.
+CONFIGURED = {"PROJECT_VERSION_MAJOR": "1", "PROJECT_VERSION_MINOR": "2", "PROJECT_VERSION_PATCH": "3",
+              "PARCELLA_MANIFEST_ARCHITECTURE": "x86"}
+
+
 class Workspace:
-    """A temporary folder with the real icons built from their pictures."""
+    """A temporary folder with the real icons built from their pictures, and the version header and
+    manifest generated from their templates as CMake generates them."""
 
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="parcella-resources-")
@@ -151,6 +192,11 @@ class Workspace:
                 if name.endswith(".icon.txt"):
                     out = os.path.join(self.folder, name.replace(".icon.txt", ".ico"))
                     self.check(make_icon.main(["make_icon", os.path.join(ROOT, sub, name), out]))
+        for name in os.listdir(os.path.join(ROOT, "common")):
+            if name.endswith(".in"):
+                with open(os.path.join(ROOT, "common", name), encoding="utf-8") as template:
+                    text = re.sub(r"@(\w+)@", lambda field: CONFIGURED[field.group(1)], template.read())
+                self.write(name[:-3], text)
 
     @staticmethod
     def check(status):

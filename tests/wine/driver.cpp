@@ -11,6 +11,9 @@
 //   driver read-box [MS]                 prints a message box's caption, a line break and its text
 //   driver press-box ID [MS]             clicks button ID of the message box
 //   driver icon-group FILE INDEX         prints the icon group that the shell shows for FILE,INDEX
+//   driver loaded-module CAPTION NAME    prints the path from which the program that shows CAPTION
+//                                        loaded the module NAME (which assembly its manifest chose)
+//   driver windows                       prints every visible window with its controls' texts
 //
 // Texts are printed in UTF-8. Exit code 0 on success, 1 when the window was not found in time, 2 for
 // a wrong command line. The default wait is 10 seconds.
@@ -19,7 +22,9 @@
 #include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
+#include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +200,23 @@ static bool ClickButton(HWND dialog, long id)
     return PostMessageW(button, BM_CLICK, 0, 0) != 0;
 }
 
+// What the user sees, for a failure's report: each visible top-level window, then its controls.
+static BOOL CALLBACK PrintShownControl(HWND child, LPARAM)
+{
+    Print("  " + std::to_string(GetDlgCtrlID(child)) + " " + Utf8(ClassName(child)) + " \"" +
+          Utf8(WindowText(child)) + "\"\n");
+    return TRUE;
+}
+
+static BOOL CALLBACK PrintShownWindow(HWND window, LPARAM)
+{
+    if (!IsWindowVisible(window) || !BelongsToProgram(window))
+        return TRUE;
+    Print("window \"" + Utf8(WindowText(window)) + "\" (" + Utf8(ClassName(window)) + ")\n");
+    EnumChildWindows(window, PrintShownControl, 0);
+    return TRUE;
+}
+
 static BOOL CALLBACK CollectIconGroup(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
 {
     if (IS_INTRESOURCE(name))
@@ -244,12 +266,46 @@ static int PrintIconGroup(const char* file, long index)
     return 1;
 }
 
+static int PrintLoadedModule(HWND window, const char* name)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    if (process == nullptr) {
+        std::fprintf(stderr, "driver: cannot open the program's process\n");
+        return 1;
+    }
+    std::wstring wanted = Widen(name);
+    std::vector<HMODULE> modules(1024);
+    DWORD needed = 0;
+    std::wstring found;
+    if (EnumProcessModules(process, modules.data(), (DWORD)(modules.size() * sizeof(HMODULE)), &needed)) {
+        modules.resize(std::min<size_t>(modules.size(), needed / sizeof(HMODULE)));
+        for (HMODULE module : modules) {
+            wchar_t base[MAX_PATH];
+            wchar_t path[MAX_PATH * 4];
+            if (GetModuleBaseNameW(process, module, base, MAX_PATH) > 0 && lstrcmpiW(base, wanted.c_str()) == 0 &&
+                GetModuleFileNameExW(process, module, path, MAX_PATH * 4) > 0) {
+                found = path;
+                break;
+            }
+        }
+    }
+    CloseHandle(process);
+    if (found.empty()) {
+        std::fprintf(stderr, "driver: %s is not loaded\n", name);
+        return 1;
+    }
+    Print(Utf8(found) + "\n");
+    return 0;
+}
+
 static int Usage()
 {
     std::fprintf(stderr,
                  "usage: driver [-p PROGRAM] wait-window|wait-gone CAPTION [MS] | set-spin CAPTION ID VALUE |\n"
                  "       read-text CAPTION ID | press CAPTION ID | read-box [MS] | press-box ID [MS] |\n"
-                 "       icon-group FILE INDEX\n");
+                 "       icon-group FILE INDEX | loaded-module CAPTION NAME | windows\n");
     return 2;
 }
 
@@ -270,6 +326,11 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     std::string command = argv[1];
+
+    if (command == "windows") {
+        EnumWindows(PrintShownWindow, 0);
+        return 0;
+    }
 
     if (command == "icon-group") {
         long index = 0;
@@ -315,6 +376,13 @@ int main(int argc, char** argv)
             Sleep(POLL_MS);
         }
         return 0;
+    }
+
+    if (command == "loaded-module") {
+        if (argc < 4)
+            return Usage();
+        HWND dialog = WaitForDialog(&caption, DEFAULT_WAIT_MS);
+        return dialog != nullptr ? PrintLoadedModule(dialog, argv[3]) : NotFound(argv[2]);
     }
 
     long id = 0;

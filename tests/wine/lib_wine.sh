@@ -1,8 +1,10 @@
-# Shared helpers of the Windows end-to-end tests, sourced by tests/wine/test_*.sh with the build
-# folder as $1: the Wine environment, a private work folder holding copies of the programs (so the
-# driver can tell their windows from those of anything else under the same Wine server), starting a
-# program in the background, the driver, and comparisons that say what differed.
-set -euo pipefail
+# The harness of the Windows end-to-end tests, sourced by tests/wine/test_*.sh with the build folder
+# as $1: the Wine environment, copies of the programs in the work folder (so the driver can tell
+# their windows from those of anything else under the same Wine server), one program at a time
+# started in the background, the driver that finds its windows, reads them and presses their
+# buttons, and comparisons that say what differed. A failure shows the program's windows and the
+# end of its log. The frame (work folder, clean-up, fail and check, PARCELLA_KEEP) is lib_test.sh.
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib_test.sh"
 
 wine_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$wine_here/../.." && pwd)
@@ -18,34 +20,26 @@ if [ "$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(4096); o=st
     reg_view=/reg:64
 fi
 
-work=$(mktemp -d /tmp/parcella-wine-XXXXXX)
-xvfb_pid=
 program_pid=
 program_image=
+program_name=
 
-cleanup() {
-    if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then
-        kill "$program_pid" 2>/dev/null || true
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-    fi
-    chmod -R u+w "$work" 2>/dev/null || true
-    rm -rf "$work"
+show_windows() {
+    [ -n "$program_name" ] || return 0
+    echo "--- windows of $program_name:"
+    drive windows 2>&1
+    echo "--- end of its log:"
+    tail -n 20 "$work/$program_name.log" 2>/dev/null
+    echo "---"
 }
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+failure_dump=show_windows
 
 # One X display for every window of the run: the caller's, else a private one.
 if [ -z "${DISPLAY:-}" ]; then
     for n in $(seq 150 199); do
         if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
             Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-            xvfb_pid=$!
+            on_cleanup kill $!
             export DISPLAY=":$n"
             break
         fi
@@ -64,39 +58,63 @@ install_program() {
     cp "$build/bin/$1" "$work/$1"
 }
 
-# start_program NAME.exe ARGUMENT...: runs the copy in the background; the driver then sees only its
-# windows. Wine builds the command line from the arguments, quoting one that holds a blank.
-start_program() {
-    local name=$1
-    shift
-    program_image=$(windows_path "$work/$name")
-    "$run_wine" "$work/$name" "$@" >"$work/$name.log" 2>&1 &
-    program_pid=$!
+end_program() {
+    if kill -0 "$1" 2>/dev/null; then
+        kill "$1" 2>/dev/null
+    fi
 }
 
-# Waits for the program to end by itself (every box closed); fails after the given seconds.
-wait_program_end() {
-    local seconds=${1:-30}
-    local waited=0
-    while kill -0 "$program_pid" 2>/dev/null; do
-        if [ "$waited" -ge $((seconds * 10)) ]; then
-            fail "the program is still running after $seconds s"
-        fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    wait "$program_pid" || fail "the program ended with exit code $?"
+# start NAME.exe ARGUMENT...: runs the copy in the background; the driver then sees only its windows.
+# Wine builds the command line from the arguments, quoting one that holds a blank.
+start() {
+    program_name=$1
+    shift
+    program_image=$(windows_path "$work/$program_name")
+    "$run_wine" "$work/$program_name" "$@" >"$work/$program_name.log" 2>&1 &
+    program_pid=$!
+    on_cleanup end_program "$program_pid"
+}
+
+program_ended() {
+    ! kill -0 "$program_pid" 2>/dev/null
+}
+
+# wait_end [SECONDS]: the program started last ends by itself (every box closed) with exit code 0.
+wait_end() {
+    local seconds=${1:-30} status=0
+    within "$seconds" program_ended || fail "the program is still running after $seconds s"
+    wait "$program_pid" || status=$?
+    [ $status -eq 0 ] || fail "the program ended with exit code $status"
     program_pid=
 }
+
+# The names the tests had before: start_program is start, wait_program_end is wait_end.
+start_program() { start "$@"; }
+wait_program_end() { wait_end "$@"; }
 
 drive() {
     "$run_wine" "$driver_exe" -p "$program_image" "$@"
 }
 
+# wait_window CAPTION [SECONDS]: until the program shows a dialog with this caption.
+wait_window() {
+    drive wait-window "$1" $((${2:-30} * 1000)) || fail "the window \"$1\" did not open"
+}
+
+# read_text CAPTION ID: the text of control ID in the dialog.
+read_text() {
+    drive read-text "$1" "$2" || fail "no control $2 in \"$1\""
+}
+
+# read_box [SECONDS]: the message box that the program shows: its caption, a line break, its text.
+read_box() {
+    drive read-box $((${1:-20} * 1000)) || fail "no message box"
+}
+
 # expect_box "CAPTION" "TEXT": a message box with exactly this caption and text is shown; it is closed.
 expect_box() {
     local shown
-    shown=$(drive read-box 20000) || fail "no message box; expected \"$1\": \"$2\""
+    shown=$(read_box)
     [ "$shown" = "$1"$'\n'"$2" ] || fail "box shows \"$shown\", expected \"$1\" / \"$2\""
     drive press-box IDOK
 }
@@ -104,14 +122,9 @@ expect_box() {
 # expect_box_matching "CAPTION" REGEX: as expect_box, the text matched as a whole against REGEX.
 expect_box_matching() {
     local shown
-    shown=$(drive read-box 20000) || fail "no message box; expected \"$1\": /$2/"
+    shown=$(read_box)
     [[ "$shown" =~ ^"$1"$'\n'$2$ ]] || fail "box shows \"$shown\", expected \"$1\" / /$2/"
     drive press-box IDOK
-}
-
-# Source bytes that differ in every slice: a fixed pseudo-random sequence of the given length.
-make_source() {
-    python3 -c "import random, sys; random.seed(int(sys.argv[2])); sys.stdout.buffer.write(random.randbytes(int(sys.argv[1])))" "$2" "${3:-1}" >"$1"
 }
 
 PART_SIZE_DIALOG="Parcella - Aufteilungseinstellungen"
@@ -127,10 +140,10 @@ set_part_size() {
 
 # split_with_cleaver SOURCE PARTSIZE SUMMARY_REGEX: a whole split by Cleaver.exe, up to its summary.
 split_with_cleaver() {
-    start_program Cleaver.exe "$(windows_path "$1")"
-    drive wait-window "$PART_SIZE_DIALOG" 30000 || fail "the part size dialog did not open"
+    start Cleaver.exe "$(windows_path "$1")"
+    wait_window "$PART_SIZE_DIALOG"
     set_part_size "$2"
     drive press "$PART_SIZE_DIALOG" IDOK
     expect_box_matching "Zusammenfassung" "$3"
-    wait_program_end
+    wait_end
 }

@@ -10,8 +10,8 @@ source_file="$work/source folder/film.bin"
 make_source "$source_file" 950
 
 # The limits: nothing set, then 2 GiB + 1 byte; the dialog stays open after each warning.
-start_program Cleaver.exe "$(windows_path "$source_file")"
-drive wait-window "$PART_SIZE_DIALOG" 30000 || fail "the part size dialog did not open"
+start Cleaver.exe "$(windows_path "$source_file")"
+wait_window "$PART_SIZE_DIALOG"
 drive press "$PART_SIZE_DIALOG" IDOK
 expect_box "Warnung" "Die eingestellte Größe ist zu gering."
 set_part_size $(((2 << 30) + 1))
@@ -19,40 +19,36 @@ drive press "$PART_SIZE_DIALOG" IDOK
 expect_box "Warnung" "Die eingestellte Größe ist zu groß."
 # Then 117 bytes in the same dialog.
 set_part_size 117
-[ "$(drive read-text "$PART_SIZE_DIALOG" 1000)" = 117 ] || fail "the bytes field does not show 117"
+expect_equal "$(read_text "$PART_SIZE_DIALOG" 1000)" 117 "the bytes field"
 drive press "$PART_SIZE_DIALOG" IDOK
 expect_box_matching "Zusammenfassung" "Die Quelldatei von 950 Bytes Größe wurde erfolgreich aufgeteilt in:
 
 10 Teildateien à 117 Bytes
 
 Dauer der Aufteilung: 0 Minuten und [0-5][0-9] Sekunden"
-wait_program_end
+wait_end
 
 python3 "$series" check "$source_file" 117 || fail "the series differs from the expected bytes"
 # The header bytes as the format fixes them for this series.
-for expected in "film.bin.pz00000 2c 75 00 00 00 00 00 00 00 b6 03 00 00 00 00 00 00" \
-                "film.bin.pz00001 d7 75 00 00 00 01 00 00 00 b6 03 00 00 00 00 00 00" \
-                "film.bin.pz00009 d7 43 00 00 00 09 00 00 00 b6 03 00 00 00 00 00 00"; do
-    name=${expected%% *}
-    found="$name $(od -An -tx1 -N17 -v "$work/source folder/$name" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//')"
-    [ "$found" = "$expected" ] || fail "header of $name: $found"
-done
+expect_header "$work/source folder/film.bin.pz00000" 2c 75 00 00 00 00 00 00 00 b6 03 00 00 00 00 00 00
+expect_header "$work/source folder/film.bin.pz00001" d7 75 00 00 00 01 00 00 00 b6 03 00 00 00 00 00 00
+expect_header "$work/source folder/film.bin.pz00009" d7 43 00 00 00 09 00 00 00 b6 03 00 00 00 00 00 00
 
 # Abbrechen ends the program without a box and writes nothing.
 rm "$work/source folder/"film.bin.pz*
-start_program Cleaver.exe "$(windows_path "$source_file")"
-drive wait-window "$PART_SIZE_DIALOG" 30000 || fail "the part size dialog did not open"
+start Cleaver.exe "$(windows_path "$source_file")"
+wait_window "$PART_SIZE_DIALOG"
 drive press "$PART_SIZE_DIALOG" IDCANCEL
-wait_program_end 20
+wait_end 20
 [ -z "$(ls "$work/source folder" | grep pz || true)" ] || fail "parts written after Abbrechen"
 
 # A source that does not exist, and one that is empty.
-start_program Cleaver.exe "$(windows_path "$work/missing.bin")"
+start Cleaver.exe "$(windows_path "$work/missing.bin")"
 expect_box "Fehler" "Fehler beim Öffnen der Quelldatei aufgetreten."
-wait_program_end
+wait_end
 : >"$work/empty.bin"
-start_program Cleaver.exe "$(windows_path "$work/empty.bin")"
+start Cleaver.exe "$(windows_path "$work/empty.bin")"
 expect_box "Information" "In der Quelldatei sind keine Daten gespeichert."
-wait_program_end
+wait_end
 
-echo "PASS"
+finish

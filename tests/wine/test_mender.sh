@@ -14,19 +14,19 @@ split_with_cleaver "$work/split here/film.bin" 117 "Die Quelldatei von 950 Bytes
 Dauer der Aufteilung: 0 Minuten und [0-5][0-9] Sekunden"
 cp "$work/split here/"film.bin.pz* "$work/join here/"
 
-start_program Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
+start Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
 expect_box_matching "Zusammenfassung" "Die 10 Teildateien wurden zusammengefügt in eine 950 Bytes große Datei.
 
 Dauer der Zusammenfügung: 0 Minuten und [0-5][0-9] Sekunden"
-wait_program_end
+wait_end
 cmp "$work/split here/film.bin" "$work/join here/film.bin" || fail "the joined file differs from the source"
 
 # Part 4 missing: the check stops there, and the file under the target's name keeps its contents.
 rm "$work/join here/film.bin.pz00004"
 echo "keep me" >"$work/join here/film.bin"
-start_program Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
+start Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
 expect_box "Fehler" "Fehler beim Öffnen von Teildatei 00004 aufgetreten."
-wait_program_end
+wait_end
 [ "$(cat "$work/join here/film.bin")" = "keep me" ] || fail "the refused series touched the existing file"
 
-echo "PASS"
+finish

@@ -31,11 +31,11 @@ for part in $linux_parts; do
 done
 
 mv "$work/linux/film.bin" "$work/source.bin"
-start_program Mender.exe "$(windows_path "$work/linux/film.bin.pz00000")"
+start Mender.exe "$(windows_path "$work/linux/film.bin.pz00000")"
 expect_box_matching "Zusammenfassung" "Die 10 Teildateien wurden zusammengefügt in eine 950 Bytes große Datei.
 
 Dauer der Zusammenfügung: 0 Minuten und [0-5][0-9] Sekunden"
-wait_program_end
+wait_end
 cmp "$work/source.bin" "$work/linux/film.bin" || fail "the joined file differs from the source"
 
-echo "PASS"
+finish

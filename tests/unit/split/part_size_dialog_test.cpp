@@ -1,23 +1,15 @@
 // The part size dialog (102) as a person meets it: arrow keys in the four fields, Enter, Esc and the
-// buttons. On Linux it runs in the layer's window system, driven through the layer's automation; on
-// Windows the real dialog manager runs it, driven from the test's thread through user32.
+// buttons. On Linux it runs in the layer's window system, on Windows in the real dialog manager;
+// the test acts on it from its own thread as the user would.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "cleaver_resource.h"
+#include "dialog_run.h"
+#include "dialog_user.h"
 #include "part_size_dialog.h"
-#include "win_api.h"
-
-#ifndef _WIN32
-#include "layer/automation.h"
-#include "layer/presenter_link.h"
-#endif
 
 namespace {
 
@@ -25,193 +17,6 @@ const DWORD WAIT_MS = 10000;
 const char* const DIALOG_CAPTION = "Parcella - Aufteilungseinstellungen";
 const char* const TOO_SMALL = "Die eingestellte Größe ist zu gering.";
 const char* const TOO_LARGE = "Die eingestellte Größe ist zu groß.";
-
-// How the test acts on the dialog: as a person would, on the dialog's own thread.
-#ifdef _WIN32
-
-HINSTANCE ProgramInstance()
-{
-    return GetModuleHandleA(nullptr);
-}
-
-void PrepareWindowSystem()
-{
-    INITCOMMONCONTROLSEX controls = {sizeof(INITCOMMONCONTROLSEX), ICC_UPDOWN_CLASS};
-    InitCommonControlsEx(&controls);
-}
-
-struct OwnWindowSearch {
-    const char* caption;
-    HWND found;
-};
-
-BOOL CALLBACK MatchOwnWindow(HWND window, LPARAM param)
-{
-    OwnWindowSearch* search = reinterpret_cast<OwnWindowSearch*>(param);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char text[256];
-    GetWindowTextA(window, text, sizeof(text));
-    if (process != GetCurrentProcessId() || !IsWindowVisible(window) || std::string(text) != search->caption)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-// Only this process's windows: other programs under the same Wine server may show boxes too.
-HWND FindOwnWindow(const char* caption)
-{
-    OwnWindowSearch search = {caption, nullptr};
-    EnumWindows(MatchOwnWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-bool WaitForWindowGone(HWND window)
-{
-    for (DWORD waited = 0; waited < WAIT_MS; waited += 10) {
-        if (!IsWindow(window))
-            return true;
-        Sleep(10);
-    }
-    return false;
-}
-
-std::string Text(HWND window)
-{
-    char text[1024];
-    int length = GetWindowTextA(window, text, sizeof(text));
-    return std::string(text, length > 0 ? length : 0);
-}
-
-BOOL CALLBACK CollectChild(HWND child, LPARAM param)
-{
-    reinterpret_cast<std::vector<HWND>*>(param)->push_back(child);
-    return TRUE;
-}
-
-std::vector<HWND> Children(HWND window)
-{
-    std::vector<HWND> children;
-    EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
-    return children;
-}
-
-// The up-down control steps on the arrow keys that reach its buddy field.
-void PressArrow(HWND field, bool up)
-{
-    WPARAM key = up ? VK_UP : VK_DOWN;
-    SendMessageA(field, WM_KEYDOWN, key, 0);
-    SendMessageA(field, WM_KEYUP, key, 0);
-}
-
-// Posted: the dialog manager turns them into the default button's command or IDCANCEL, and a box
-// that opens must not hold the test.
-void PressEnter(HWND field)
-{
-    PostMessageA(field, WM_KEYDOWN, VK_RETURN, 0);
-}
-
-void PressEscape(HWND field)
-{
-    PostMessageA(field, WM_KEYDOWN, VK_ESCAPE, 0);
-}
-
-void Click(HWND button)
-{
-    PostMessageA(button, BM_CLICK, 0, 0);
-}
-
-void CloseBox(HWND box)
-{
-    Click(GetDlgItem(box, IDOK));
-}
-
-#else
-
-HINSTANCE ProgramInstance()
-{
-    return LayerProgramInstance();
-}
-
-void PrepareWindowSystem()
-{
-    LayerEnableAutomation();
-}
-
-HWND FindOwnWindow(const char* caption)
-{
-    return LayerFindWindow(nullptr, caption);
-}
-
-bool WaitForWindowGone(HWND window)
-{
-    return LayerWaitForWindowGone(window, WAIT_MS);
-}
-
-std::string Text(HWND window)
-{
-    return LayerWindowText(window);
-}
-
-std::vector<HWND> Children(HWND window)
-{
-    return LayerChildWindows(window);
-}
-
-void PressArrow(HWND field, bool up)
-{
-    LayerPressKey(field, up ? LAYER_KEY_UP : LAYER_KEY_DOWN);
-}
-
-// Handed over as the terminal hands them, without waiting: handling input that opens a box lasts
-// as long as the box. Enter and Esc go to the active window, here the dialog with its focused field.
-void PressEnter(HWND)
-{
-    LayerInputKey(LAYER_KEY_ENTER, 0);
-}
-
-void PressEscape(HWND)
-{
-    LayerInputKey(LAYER_KEY_ESCAPE, 0);
-}
-
-void Click(HWND button)
-{
-    LayerInputClick(button);
-}
-
-void CloseBox(HWND box)
-{
-    LayerPressKey(box, LAYER_KEY_ENTER);
-}
-
-#endif
-
-HWND WaitForWindow(const char* caption)
-{
-    for (int i = 0; i < (int)WAIT_MS / 10; ++i) {
-        HWND window = FindOwnWindow(caption);
-        if (window != nullptr)
-            return window;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return nullptr;
-}
-
-HWND FindBox()
-{
-    HWND warning = FindOwnWindow("Warnung");
-    return warning != nullptr ? warning : FindOwnWindow("Fehler");
-}
-
-bool ShowsText(HWND window, const std::string& text)
-{
-    for (HWND child : Children(window)) {
-        if (Text(child) == text)
-            return true;
-    }
-    return false;
-}
 
 // Field and arrow presses (Up when positive, Down when negative) that set one unit.
 struct Steps {
@@ -221,35 +26,16 @@ struct Steps {
 
 class PartSizeDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { PrepareWindowSystem(); }
+    void SetUp() override { PrepareDialogs(); }
 
-    void TearDown() override
-    {
-        if (thread.joinable()) {
-            // After a failed expectation: close what is left so that the dialog's thread can end.
-            for (int i = 0; i < 100 && !done; ++i) {
-                HWND box = FindBox();
-                if (box != nullptr)
-                    CloseBox(box);
-                else if (dialog != nullptr && IsWindow(dialog))
-                    PressEscape(Field(IDC_BYTES_EDIT));
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            thread.join();
-        }
-    }
+    void TearDown() override { FinishDialog(&run); }
 
     // Runs dialog 102 on a thread of its own, as Cleaver's main thread does.
     void Open()
     {
         partSize = 0xDEADBEEF;
-        done = false;
-        thread = std::thread([this] {
-            result = DialogBoxParamA(ProgramInstance(), MAKEINTRESOURCEA(IDD_PART_SIZE), nullptr,
-                                     PartSizeDialogProc, reinterpret_cast<LPARAM>(&partSize));
-            done = true;
-        });
-        dialog = WaitForWindow(DIALOG_CAPTION);
+        StartDialog(&run, IDD_PART_SIZE, PartSizeDialogProc, reinterpret_cast<LPARAM>(&partSize));
+        dialog = WaitForDialog(&run, DIALOG_CAPTION, WAIT_MS);
         ASSERT_NE(nullptr, dialog) << "dialog 102 did not open";
     }
 
@@ -263,37 +49,29 @@ protected:
             PressArrow(Field(steps.field), false);
     }
 
-    INT_PTR WaitForResult()
-    {
-        for (int i = 0; i < 1000 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(done) << "the dialog is still open";
-        if (!done)
-            return -2;
-        thread.join();
-        return result;
-    }
+    void PressEnter() { HandOverKey(Field(IDC_BYTES_EDIT), DIALOG_KEY_ENTER); }
+    void PressEscape() { HandOverKey(Field(IDC_BYTES_EDIT), DIALOG_KEY_ESCAPE); }
+
+    INT_PTR WaitForResult() { return WaitForDialogResult(&run, WAIT_MS); }
 
     // The warning over the dialog: shown with this text, closed, and the dialog still open.
     void ExpectWarningAndClose(const char* text)
     {
-        HWND box = WaitForWindow("Warnung");
+        HWND box = WaitForOwnWindow(nullptr, "Warnung", WAIT_MS);
         ASSERT_NE(nullptr, box) << "no warning: " << text;
-        EXPECT_TRUE(ShowsText(box, text)) << text;
+        EXPECT_NE(nullptr, ChildWithText(box, nullptr, text)) << text;
 #ifndef _WIN32
-        EXPECT_EQ(MB_ICONWARNING, LayerMessageBoxType(box));
+        EXPECT_EQ(MB_ICONWARNING, MessageBoxType(box));
 #else
-        EXPECT_EQ(dialog, GetWindow(box, GW_OWNER)) << "the warning is not owned by the dialog";
+        EXPECT_EQ(dialog, MessageBoxOwner(box)) << "the warning is not owned by the dialog";
 #endif
-        CloseBox(box);
-        EXPECT_TRUE(WaitForWindowGone(box));
-        EXPECT_FALSE(done) << "the dialog ended after the warning";
+        PressOk(box);
+        EXPECT_TRUE(WaitForWindowGone(box, WAIT_MS));
+        EXPECT_FALSE(run.done) << "the dialog ended after the warning";
         EXPECT_TRUE(IsWindow(dialog));
     }
 
-    std::thread thread;
-    std::atomic<bool> done{false};
-    std::atomic<INT_PTR> result{0};
+    DialogRun run;
     uint32_t partSize = 0;
     HWND dialog = nullptr;
 };
@@ -332,14 +110,14 @@ TEST_F(PartSizeDialogTest, AcceptsSizesFrom18To2GiB)
             return;
         for (const Steps& steps : c.steps)
             Press(steps);
-        PressEnter(Field(IDC_BYTES_EDIT));
+        PressEnter();
         if (c.accepted != 0) {
             EXPECT_EQ(IDOK, WaitForResult());
             EXPECT_EQ(c.accepted, partSize);
             continue;
         }
         ExpectWarningAndClose(c.warning);
-        PressEscape(Field(IDC_BYTES_EDIT));
+        PressEscape();
         EXPECT_EQ(0, WaitForResult());
     }
 }
@@ -350,29 +128,29 @@ TEST_F(PartSizeDialogTest, FieldsWrapButGigabytesStopAtTheirEnds)
     ASSERT_FALSE(HasFatalFailure());
     for (int id : {IDC_BYTES_EDIT, IDC_KILOBYTES_EDIT, IDC_MEGABYTES_EDIT}) {
         PressArrow(Field(id), false);
-        EXPECT_EQ("1023", Text(Field(id))) << "field " << id << " down from 0";
+        EXPECT_EQ("1023", WindowText(Field(id))) << "field " << id << " down from 0";
         PressArrow(Field(id), true);
-        EXPECT_EQ("0", Text(Field(id))) << "field " << id << " up from 1023";
+        EXPECT_EQ("0", WindowText(Field(id))) << "field " << id << " up from 1023";
     }
     HWND gigabytes = Field(IDC_GIGABYTES_EDIT);
     PressArrow(gigabytes, true);
     PressArrow(gigabytes, false);
     PressArrow(gigabytes, false);
-    EXPECT_EQ("0", Text(gigabytes)) << "gigabytes down from 0";
+    EXPECT_EQ("0", WindowText(gigabytes)) << "gigabytes down from 0";
     for (int i = 0; i < 3; ++i)
         PressArrow(gigabytes, true);
-    EXPECT_EQ("2", Text(gigabytes)) << "gigabytes up from 2";
+    EXPECT_EQ("2", WindowText(gigabytes)) << "gigabytes up from 2";
 
     // A rejected size keeps what was set; OK reads every field afresh, so a correction is enough.
     PressArrow(Field(IDC_BYTES_EDIT), true);
-    PressEnter(Field(IDC_BYTES_EDIT));
+    PressEnter();
     ExpectWarningAndClose(TOO_LARGE);
-    EXPECT_EQ("2", Text(gigabytes));
-    EXPECT_EQ("1", Text(Field(IDC_BYTES_EDIT)));
+    EXPECT_EQ("2", WindowText(gigabytes));
+    EXPECT_EQ("1", WindowText(Field(IDC_BYTES_EDIT)));
     PressArrow(gigabytes, false);
     PressArrow(gigabytes, false);
     PressArrow(Field(IDC_BYTES_EDIT), true);
-    PressEnter(Field(IDC_BYTES_EDIT));
+    PressEnter();
     ExpectWarningAndClose(TOO_SMALL);
     PressArrow(Field(IDC_MEGABYTES_EDIT), true);
     Click(GetDlgItem(dialog, IDOK));
@@ -385,7 +163,7 @@ TEST_F(PartSizeDialogTest, EscAndAbbrechenCancel)
     Open();
     ASSERT_FALSE(HasFatalFailure());
     PressArrow(Field(IDC_BYTES_EDIT), true);
-    PressEscape(Field(IDC_BYTES_EDIT));
+    PressEscape();
     EXPECT_EQ(0, WaitForResult());
 
     Open();
@@ -403,9 +181,9 @@ TEST_F(PartSizeDialogTest, SpinnerErrorEndsWithMinusOne)
     ASSERT_FALSE(HasFatalFailure());
     PressArrow(Field(IDC_BYTES_EDIT), true);
     SetWindowTextA(Field(IDC_MEGABYTES_EDIT), "5000");
-    PressEnter(Field(IDC_BYTES_EDIT));
+    PressEnter();
     EXPECT_EQ(-1, WaitForResult());
-    EXPECT_EQ(nullptr, FindBox());
+    EXPECT_EQ(nullptr, FindMessageBox(nullptr));
 }
 
 }  // namespace

@@ -35,6 +35,14 @@ inline bool KeyExists(HKEY root, const std::string& path)
     return true;
 }
 
+inline void CreateKey(HKEY root, const std::string& path)
+{
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr)) << path;
+    RegCloseKey(key);
+}
+
 // Deletes a key with everything below it; true when it is gone (a missing key counts as gone).
 inline bool DeleteKeyTree(HKEY root, const std::string& path)
 {

@@ -1,0 +1,153 @@
+# The frame of every shell test, sourced by lib_tmux.sh and lib_wine.sh (and by the tests that run
+# commands without a terminal): a work folder of the test's own, clean-up steps that the test
+# registers, `fail` that stops the test and `check` that counts a failure and lets the test go on,
+# and the verdict at the end. Every failure is reported with what the user saw (the harness names a
+# function for that in failure_dump). PARCELLA_KEEP=1 keeps the work folder for a look afterwards.
+set -euo pipefail
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/parcella-$(basename "$0" .sh)-XXXXXX")
+work=$(cd "$work" && pwd -P)
+failures=0
+failure_dump=
+
+# The clean-up steps, each a command with its arguments: how many words each has, and the words.
+cleanup_lengths=()
+cleanup_words=()
+
+# on_cleanup COMMAND ARGUMENT...: runs when the test ends, however it ends; the step registered last
+# runs first. No shell reads the arguments again.
+on_cleanup() {
+    cleanup_lengths+=($#)
+    cleanup_words+=("$@")
+}
+
+end_test() {
+    local status=$? end=${#cleanup_words[@]} i length
+    set +e
+    if [ "$failures" -ne 0 ]; then
+        echo "FAIL: $failures check(s) failed" >&2
+        [ $status -ne 0 ] || status=1
+    fi
+    for ((i = ${#cleanup_lengths[@]} - 1; i >= 0; i--)); do
+        length=${cleanup_lengths[i]}
+        end=$((end - length))
+        "${cleanup_words[@]:end:length}"
+    done
+    if [ -n "${PARCELLA_KEEP:-}" ]; then
+        echo "kept the work folder: $work" >&2
+    else
+        chmod -R u+rwx "$work" 2>/dev/null
+        rm -rf "$work"
+    fi
+    exit $status
+}
+trap end_test EXIT
+# A test stopped from outside cleans up too.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+report_failure() {
+    echo "FAIL: $*" >&2
+    if [ -n "$failure_dump" ]; then
+        "$failure_dump" >&2 || true
+    fi
+    if [ -n "${checking:-}" ]; then
+        : >"$work/.check-reported"
+    fi
+}
+
+# fail MESSAGE: reports the failure and stops the test.
+fail() {
+    report_failure "$@"
+    exit 1
+}
+
+# check STEP ARGUMENT...: runs the step (a command, or a function that calls fail); when it fails,
+# the failure is reported and counted and the test goes on, to end non-zero. The step runs in a
+# subshell: what it assigns or registers stays there. Not for use in a condition.
+check() {
+    local status=0 errexit=
+    case $- in *e*) errexit=1 ;; esac
+    rm -f "$work/.check-reported"
+    set +e
+    (
+        checking=1
+        set -e
+        "$@"
+    )
+    status=$?
+    [ -z "$errexit" ] || set -e
+    if [ $status -ne 0 ]; then
+        failures=$((failures + 1))
+        [ -e "$work/.check-reported" ] || report_failure "$*"
+    fi
+    rm -f "$work/.check-reported"
+}
+
+# finish: the verdict. PASS when every check held; otherwise the test ends non-zero.
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        exit 1
+    fi
+    echo "PASS"
+    exit 0
+}
+
+# within SECONDS COMMAND ARGUMENT...: tries the command every 50 ms until it succeeds; false when it
+# has not within the time.
+within() {
+    local tries=$(($1 * 20)) i
+    shift
+    for ((i = 0; i < tries; i++)); do
+        if "$@"; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    "$@"
+}
+
+# returns STATUS COMMAND ARGUMENT...: the command ends with exactly this exit status.
+returns() {
+    local expected=$1 status=0
+    shift
+    "$@" || status=$?
+    [ "$status" = "$expected" ]
+}
+
+# expect_equal ACTUAL EXPECTED WHAT: the two texts are the same.
+expect_equal() {
+    [ "$1" = "$2" ] || fail "$3: \"$1\", expected \"$2\""
+}
+
+# expect_match TEXT REGEX WHAT: the whole text matches the extended regular expression.
+expect_match() {
+    [[ "$1" =~ ^$2$ ]] || fail "$3: \"$1\" does not match /$2/"
+}
+
+# expect_output WHAT EXPECTED COMMAND ARGUMENT...: the command succeeds and prints exactly EXPECTED.
+expect_output() {
+    local what=$1 expected=$2 actual status=0
+    shift 2
+    actual=$("$@" 2>"$work/.stderr") || status=$?
+    [ $status -eq 0 ] || fail "$what: exit code $status: $(cat "$work/.stderr")"
+    [ "$actual" = "$expected" ] || fail "$what: the output differs
+  expected:
+$expected
+  actual:
+$actual"
+}
+
+# make_source FILE LENGTH [SEED]: bytes that differ in every slice, a fixed pseudo-random sequence.
+make_source() {
+    python3 -c "import random, sys; random.seed(int(sys.argv[2])); sys.stdout.buffer.write(random.randbytes(int(sys.argv[1])))" "$2" "${3:-1}" >"$1"
+}
+
+# expect_header PART HEX...: the part's 17 header bytes are exactly these.
+expect_header() {
+    local part=$1 found
+    shift
+    found=$(od -An -tx1 -N17 -v "$part" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//')
+    [ "$found" = "$*" ] || fail "header of $part: $found, expected $*"
+}

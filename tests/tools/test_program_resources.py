@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""The resources of the built Windows programs, read back with wrestool: every dialog and icon and
+the version block tagged German (Germany), the version block with the project's version, and the
+manifest that the loader reads (Common Controls 6, system DPI awareness, the execution level).
+
+Usage: test_program_resources.py BIN_DIR VERSION
+"""
+
+import os
+import re
+import struct
+import subprocess
+import sys
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+GERMAN = 0x0407
+NEUTRAL = 0
+RT_ICON, RT_DIALOG, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 5, 14, 16, 24
+
+DESCRIPTIONS = {
+    "Cleaver.exe": "Parcella - Datei in Teildateien aufteilen",
+    "Mender.exe": "Parcella - Teildateien prüfen und zusammenfügen",
+    "Steward.exe": "Parcella - Konfiguration und Explorer-Integration",
+}
+
+MANIFEST_ARCHITECTURES = {0x014C: "x86", 0x8664: "amd64"}
+
+NS = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3",
+      "ws": "http://schemas.microsoft.com/SMI/2005/WindowsSettings"}
+
+BIN_DIR = None
+VERSION = None
+
+
+def listing(path):
+    """[(type, name, language)] of every resource in the file."""
+    out = subprocess.run(["wrestool", "-l", path], capture_output=True, text=True, check=True).stdout
+    entries = []
+    for line in out.splitlines():
+        match = re.match(r"--type=(\d+) --name=(\S+) --language=(\d+) ", line)
+        if not match:
+            raise AssertionError(f"unexpected line from wrestool: {line!r}")
+        entries.append((int(match.group(1)), match.group(2), int(match.group(3))))
+    return entries
+
+
+def extract(path, kind):
+    return subprocess.run(["wrestool", "-x", "--raw", f"--type={kind}", path],
+                          capture_output=True, check=True).stdout
+
+
+def machine(path):
+    with open(path, "rb") as image:
+        head = image.read(4096)
+    pe = struct.unpack_from("<I", head, 0x3C)[0]
+    return struct.unpack_from("<H", head, pe + 4)[0]
+
+
+def version_node(data, offset=0):
+    """One node of a VS_VERSIONINFO tree: (key, value bytes, children)."""
+    length, value_length, kind = struct.unpack_from("<HHH", data, offset)
+    end = offset + 6
+    while data[end:end + 2] != b"\0\0":
+        end += 2
+    key = data[offset + 6:end].decode("utf-16-le")
+    at = (end + 2 + 3) & ~3
+    size = value_length * 2 if kind == 1 else value_length
+    value = data[at:at + size]
+    at = (at + size + 3) & ~3
+    children = []
+    while at < offset + length:
+        child = version_node(data, at)
+        children.append(child)
+        at = (at + struct.unpack_from("<H", data, at)[0] + 3) & ~3
+    return key, value, children
+
+
+def text_value(value):
+    return value.decode("utf-16-le").rstrip("\0")
+
+
+class ProgramResources(unittest.TestCase):
+
+    def for_each_program(self, check):
+        for name in DESCRIPTIONS:
+            with self.subTest(program=name):
+                check(name, os.path.join(BIN_DIR, name))
+
+    def test_every_resource_is_german_but_the_neutral_manifest(self):
+        self.for_each_program(self.check_languages)
+
+    def test_version_block_names_the_program_and_the_project_version(self):
+        self.for_each_program(self.check_version_block)
+
+    def test_manifest_asks_for_common_controls_6_dpi_awareness_and_elevation(self):
+        self.for_each_program(self.check_manifest)
+
+    def check_languages(self, name, path):
+        entries = listing(path)
+        kinds = {kind for kind, _, _ in entries}
+        self.assertEqual(kinds, {RT_ICON, RT_GROUP_ICON, RT_DIALOG, RT_VERSION, RT_MANIFEST})
+        for kind, resource, language in entries:
+            expected = NEUTRAL if kind == RT_MANIFEST else GERMAN
+            self.assertEqual(language, expected, f"type {kind}, name {resource}")
+        self.assertEqual([(k, r) for k, r, _ in entries if k in (RT_VERSION, RT_MANIFEST)],
+                         [(RT_VERSION, "1"), (RT_MANIFEST, "1")])
+
+    def check_version_block(self, name, path):
+        numbers = tuple(int(part) for part in VERSION.split(".")) + (0,)
+        key, fixed, children = version_node(extract(path, RT_VERSION))
+        self.assertEqual(key, "VS_VERSION_INFO")
+        signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", fixed)
+        self.assertEqual(signature, 0xFEEF04BD)
+        for ms, ls in ((file_ms, file_ls), (product_ms, product_ls)):
+            self.assertEqual((ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF), numbers)
+        blocks = {child[0]: child for child in children}
+        self.assertEqual(sorted(blocks), ["StringFileInfo", "VarFileInfo"])
+        tables = blocks["StringFileInfo"][2]
+        self.assertEqual([table[0].upper() for table in tables], ["040704E4"])
+        strings = {key: text_value(value) for key, value, _ in tables[0][2]}
+        self.assertEqual(strings, {
+            "CompanyName": "KORVENHALL Software",
+            "FileDescription": DESCRIPTIONS[name],
+            "FileVersion": VERSION,
+            "OriginalFilename": name,
+            "ProductName": "Parcella",
+            "ProductVersion": VERSION,
+        })
+        translation = blocks["VarFileInfo"][2][0]
+        self.assertEqual(translation[0], "Translation")
+        self.assertEqual(struct.unpack("<HH", translation[1]), (GERMAN, 1252))
+
+    def check_manifest(self, name, path):
+        root = ElementTree.fromstring(extract(path, RT_MANIFEST))
+        self.assertEqual(root.tag, "{%s}assembly" % NS["v1"])
+        identity = root.find("v1:assemblyIdentity", NS)
+        self.assertEqual(identity.get("version"), VERSION + ".0")
+        self.assertEqual(identity.get("processorArchitecture"), MANIFEST_ARCHITECTURES[machine(path)])
+        controls = root.find("v1:dependency/v1:dependentAssembly/v1:assemblyIdentity", NS)
+        self.assertEqual((controls.get("name"), controls.get("version"), controls.get("publicKeyToken")),
+                         ("Microsoft.Windows.Common-Controls", "6.0.0.0", "6595b64144ccf1df"))
+        level = root.find("v3:trustInfo/v3:security/v3:requestedPrivileges/v3:requestedExecutionLevel", NS)
+        self.assertEqual((level.get("level"), level.get("uiAccess")), ("requireAdministrator", "false"))
+        dpi = root.find("v3:application/v3:windowsSettings/ws:dpiAware", NS)
+        self.assertEqual(dpi.text, "true")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    BIN_DIR, VERSION = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1])

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the Windows release on a Debian machine (run as root): installs what is needed, builds the
+# three programs of both Windows presets and packs each into its zip with CPack:
+# build/windows-i686/Parcella-<version>-win32.zip and build/windows-x64/Parcella-<version>-win64.zip.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+"$root/tools/setup.sh"
+
+for preset in windows-i686 windows-x64; do
+    echo "== release $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)" --target Cleaver Mender Steward
+    cpack --preset "$preset"
+done
