@@ -42,6 +42,13 @@ std::string Shown(const std::string& ansi)
     return "\"" + Utf8FromWindows1252(ansi) + "\"";
 }
 
+// What every file of one export shares.
+struct ExportContext {
+    std::string dataHome;
+    std::vector<std::string> storeWords;   // the start of every Exec line, see StoreWords
+    std::vector<std::string> systemGlobs;  // see SystemMimeGlobs
+};
+
 // What a verb needs in every file that starts it.
 struct VerbLaunch {
     std::string entryId;   // the desktop entry's file name
@@ -87,14 +94,15 @@ std::vector<std::string> StoreWords(void)
 }
 
 // False, reported, for a verb whose name or text no desktop file can carry.
-bool MakeLaunch(const AssociatedVerb& verb, const std::string& entryId, VerbLaunch* launch)
+bool MakeLaunch(const AssociatedVerb& verb, const std::string& entryId, const ExportContext& context,
+                VerbLaunch* launch)
 {
     std::string key;
     if (!ExportableText(verb.keyName, &key) || !ExportableText(WithoutAccessKeys(verb.menuText), &launch->name)) {
         ReportExportProblem("the verb " + Shown(verb.keyName) + " has a name or text that no desktop file can hold");
         return false;
     }
-    std::vector<std::string> words = StoreWords();
+    std::vector<std::string> words = context.storeWords;
     words.push_back(ExplorerFor(verb.command));
     words.push_back("--verb");
     words.push_back(key);
@@ -137,7 +145,8 @@ std::string ServiceMenu(const std::vector<VerbLaunch>& launches, const std::stri
 // gets "./" in front, so that none reads as an option; the names are only ever expanded in quotes.
 std::string Script(const std::string& entryPath)
 {
-    return "#!/bin/sh\n# " + NOTE + "\n# Runs the verb on the selected files through its desktop entry, in a terminal.\n" +
+    return "#!/bin/sh\n# " + NOTE +
+           "\n# Runs the verb on the selected files through its desktop entry, in a terminal.\n"
            "for file do\n    shift\n    case $file in\n    /*) set -- \"$@\" \"$file\" ;;\n"
            "    *) set -- \"$@\" \"./$file\" ;;\n    esac\ndone\n"
            "exec gio launch " + ShellWord(entryPath) + " \"$@\"\n";
@@ -157,29 +166,30 @@ std::string ScriptName(const std::string& name, std::set<std::string>* taken)
     return unique;
 }
 
-void AddAllFilesVerbs(const std::vector<AssociatedVerb>& verbs, const std::string& dataHome,
+void AddAllFilesVerbs(const std::vector<AssociatedVerb>& verbs, const ExportContext& context,
                       std::vector<ExportFile>* files)
 {
     std::vector<VerbLaunch> launches;
     std::set<std::string> scriptNames;
     for (const AssociatedVerb& verb : verbs) {
         VerbLaunch launch;
-        if (!MakeLaunch(verb, "parcella-allfiles." + NamePart(verb.keyName) + ".desktop", &launch))
+        if (!MakeLaunch(verb, "parcella-allfiles." + NamePart(verb.keyName) + ".desktop", context, &launch))
             continue;
         std::string entryPath = "applications/" + launch.entryId;
         files->push_back({entryPath, DesktopEntry(launch, "", ""), 0644});
         std::string scriptName = ScriptName(launch.name, &scriptNames);
         for (const char* folder : SCRIPT_FOLDERS)
-            files->push_back({std::string(folder) + "/" + scriptName, Script(dataHome + "/" + entryPath), 0755});
+            files->push_back(
+                {std::string(folder) + "/" + scriptName, Script(context.dataHome + "/" + entryPath), 0755});
         launches.push_back(launch);
     }
     if (!launches.empty())
-        files->push_back({"kio/servicemenus/parcella-allfiles.desktop", ServiceMenu(launches, "application/octet-stream"), 0755});
+        files->push_back({"kio/servicemenus/parcella-allfiles.desktop",
+                          ServiceMenu(launches, "application/octet-stream"), 0755});
 }
 
-// The type's MIME entry for the package; empty, reported, when none of its extensions is its own.
-std::string MimeTypeEntry(const AssociatedFileType& type, const std::string& mimeType, const std::string& icon,
-                          const std::vector<std::string>& systemGlobs)
+// The globs of the type's extensions that no other type holds; none, reported, when there are none.
+std::string OwnGlobs(const AssociatedFileType& type, const ExportContext& context)
 {
     std::string globs;
     for (const std::string& extension : type.extensions) {
@@ -189,29 +199,24 @@ std::string MimeTypeEntry(const AssociatedFileType& type, const std::string& mim
             continue;
         }
         std::string glob = ExtensionGlob(utf8);
-        if (std::find(systemGlobs.begin(), systemGlobs.end(), AsciiLowered(glob)) != systemGlobs.end()) {
+        const std::vector<std::string>& taken = context.systemGlobs;
+        if (std::find(taken.begin(), taken.end(), AsciiLowered(glob)) != taken.end()) {
             ReportExportProblem("the extension " + Shown(extension) + " keeps the type the system gives it");
             continue;
         }
         globs += "    <glob pattern=\"" + XmlEscaped(glob) + "\"/>\n";
     }
-    if (globs.empty()) {
+    if (globs.empty())
         ReportExportProblem("the file type " + Shown(type.progId) + " has no extension of its own; it is not exported");
-        return "";
-    }
-    std::string comment;
-    if (!ExportableText(type.description.empty() ? type.progId : type.description, &comment))
-        comment = NamePart(type.progId);
-    std::string entry = "  <mime-type type=\"" + mimeType + "\">\n    <comment>" + XmlEscaped(comment) + "</comment>\n";
-    if (!icon.empty())
-        entry += "    <icon name=\"" + icon + "\"/>\n";
-    return entry + globs + "  </mime-type>\n";
+    return globs;
 }
 
 // Returns the type's entry for the MIME package, empty when the type is not exported.
-std::string AddFileType(const AssociatedFileType& type, const std::vector<std::string>& systemGlobs,
-                        std::vector<ExportFile>* files)
+std::string AddFileType(const AssociatedFileType& type, const ExportContext& context, std::vector<ExportFile>* files)
 {
+    std::string globs = OwnGlobs(type, context);
+    if (globs.empty())
+        return "";
     std::string name = AsciiLowered(NamePart(type.progId));
     std::string mimeType = "application/x-parcella-" + name;
     std::string icon = "application-x-parcella-" + name;
@@ -220,16 +225,13 @@ std::string AddFileType(const AssociatedFileType& type, const std::vector<std::s
         icons = ComposeIconFiles(type.iconLocation, icon);
     if (icons.empty())
         icon.clear();
-    std::string mimeEntry = MimeTypeEntry(type, mimeType, icon, systemGlobs);
-    if (mimeEntry.empty())
-        return "";
     files->insert(files->end(), icons.begin(), icons.end());
 
     std::vector<VerbLaunch> others;
     for (const AssociatedVerb& verb : type.verbs) {
         VerbLaunch launch;
         std::string entryId = "parcella-type." + NamePart(type.progId) + "." + NamePart(verb.keyName) + ".desktop";
-        if (!MakeLaunch(verb, entryId, &launch))
+        if (!MakeLaunch(verb, entryId, context, &launch))
             continue;
         files->push_back({"applications/" + entryId, DesktopEntry(launch, verb.isDefault ? mimeType : "", icon), 0644});
         if (!verb.isDefault)
@@ -239,21 +241,28 @@ std::string AddFileType(const AssociatedFileType& type, const std::vector<std::s
     if (!others.empty())
         files->push_back({"kio/servicemenus/parcella-type." + NamePart(type.progId) + ".desktop",
                           ServiceMenu(others, mimeType), 0755});
-    return mimeEntry;
+
+    std::string comment;
+    if (!ExportableText(type.description.empty() ? type.progId : type.description, &comment))
+        comment = NamePart(type.progId);
+    std::string entry = "  <mime-type type=\"" + mimeType + "\">\n    <comment>" + XmlEscaped(comment) + "</comment>\n";
+    if (!icon.empty())
+        entry += "    <icon name=\"" + icon + "\"/>\n";
+    return entry + globs + "  </mime-type>\n";
 }
 
 }  // namespace
 
 std::vector<ExportFile> ComposeExportFiles(const Associations& associations, const std::string& dataHome)
 {
-    std::vector<ExportFile> files;
-    AddAllFilesVerbs(associations.allFiles, dataHome, &files);
-    std::vector<std::string> systemGlobs;
+    ExportContext context{dataHome, StoreWords(), {}};
     if (!associations.fileTypes.empty())
-        systemGlobs = SystemMimeGlobs(dataHome);
+        context.systemGlobs = SystemMimeGlobs(dataHome);
+    std::vector<ExportFile> files;
+    AddAllFilesVerbs(associations.allFiles, context, &files);
     std::string mimeTypes;
     for (const AssociatedFileType& type : associations.fileTypes)
-        mimeTypes += AddFileType(type, systemGlobs, &files);
+        mimeTypes += AddFileType(type, context, &files);
     if (!mimeTypes.empty())
         files.push_back({MIME_PACKAGE,
                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- " + NOTE + " -->\n"

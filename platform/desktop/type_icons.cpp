@@ -17,12 +17,11 @@ std::vector<ExportFile> ComposeIconFiles(const std::string& iconLocation, const 
         ReportExportProblem("the icon \"" + Utf8FromWindows1252(iconLocation) + "\": " + problem);
         return {};
     }
+    std::string comment = std::string(EXPORT_MARKER) + ": written by Parcella from its registry";
     std::vector<ExportFile> files;
     for (int size : {16, 32, 48}) {
         std::string folder = "icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/mimetypes/";
-        files.push_back({folder + iconName + ".png",
-                         EncodePng(ScaleImage(image, size), std::string(EXPORT_MARKER) + ": written by Parcella from its registry"),
-                         0644});
+        files.push_back({folder + iconName + ".png", EncodePng(ScaleImage(image, size), comment), 0644});
     }
     return files;
 }

@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 const char* const MARKER = "X-Parcella-Export";
 const char* const NOTE = "# Written by Parcella from its registry (X-Parcella-Export); removed again when the "
                          "registry's entry goes.\n";
-const std::string MENDER_ENTRY = "applications/parcella-type.ParcellaStartCleaver.-26Teildateien_zusammenf-fcgen.desktop";
+const std::string MENDER_ENTRY =
+    "applications/parcella-type.ParcellaStartCleaver.-26Teildateien_zusammenf-fcgen.desktop";
 const std::string ALL_FILES_ENTRIES = "applications/parcella-allfiles.";
 const std::string CLEAVER_ENTRY = "applications/parcella-allfiles.Datei_splitten.desktop";
 
@@ -203,9 +204,10 @@ TEST_F(DesktopExport, StewardsRegistrationBecomesTheDesktopFiles)
     EXPECT_EQ(0755u, info.st_mode & 07777);
     ASSERT_EQ(0, stat((data + "/kio/servicemenus/parcella-allfiles.desktop").c_str(), &info));
     EXPECT_EQ(0755u, info.st_mode & 07777);
-    EXPECT_NE(std::string::npos, ReadText(data + "/mime/globs2").find("application/x-parcella-parcellastartcleaver:*.pz00000"));
+    const std::string type = "application/x-parcella-parcellastartcleaver";
+    EXPECT_NE(std::string::npos, ReadText(data + "/mime/globs2").find(type + ":*.pz00000"));
     EXPECT_NE(std::string::npos, ReadText(data + "/applications/mimeinfo.cache")
-                                     .find("application/x-parcella-parcellastartcleaver=" + fs::path(MENDER_ENTRY).filename().string() + ";"));
+                                     .find(type + "=" + fs::path(MENDER_ENTRY).filename().string() + ";"));
     for (const char* entry : {MENDER_ENTRY.c_str(), CLEAVER_ENTRY.c_str(), "kio/servicemenus/parcella-allfiles.desktop"}) {
         ToolRun validation = RunCommandLine("desktop-file-validate " + ShellQuoted(data + "/" + entry));
         EXPECT_EQ(0, validation.exitCode) << entry << ": " << validation.output;
@@ -229,7 +231,8 @@ TEST_F(DesktopExport, ASecondRegistrationRewritesNothing)
         struct stat now;
         ASSERT_EQ(0, stat((data + "/" + file.first).c_str(), &now)) << file.first;
         EXPECT_EQ(file.second.st_ino, now.st_ino) << file.first;
-        EXPECT_EQ(file.second.st_mtim.tv_nsec, now.st_mtim.tv_nsec) << file.first;
+        EXPECT_TRUE(file.second.st_mtim.tv_sec == now.st_mtim.tv_sec && file.second.st_mtim.tv_nsec == now.st_mtim.tv_nsec)
+            << file.first;
     }
     // Without a change there is nothing to do, and nothing is written.
     EXPECT_EQ(1, LayerExportAssociationsIfChanged());
@@ -306,7 +309,8 @@ TEST_F(DesktopExport, HostileVerbNamesReachTheVerbUnchanged)
     WriteScript(recorder, "printf '%s\\n' \"$@\" >\"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
     for (size_t i = 0; i < std::size(cases); ++i) {
         WriteDefault("*\\shell\\" + cases[i].key, cases[i].menuText);
-        WriteDefault("*\\shell\\" + cases[i].key + "\\command", "\"" + recorder + "\" tag" + std::to_string(i) + " \"%1\"");
+        WriteDefault("*\\shell\\" + cases[i].key + "\\command",
+                     "\"" + recorder + "\" tag" + std::to_string(i) + " \"%1\"");
     }
     // Two that no desktop file can carry: a control character in the name, an unassigned byte in the text.
     WriteDefault("*\\shell\\Steuer\x01zeichen", "Steuer");
@@ -357,7 +361,8 @@ TEST_F(DesktopExport, HostileVerbNamesReachTheVerbUnchanged)
                    WithTerminals(ShellQuoted(script) + " " + ShellQuoted(fs::path(target).filename().string())));
     ASSERT_TRUE(WaitForFile(recorder + ".out"));
     EXPECT_EQ("tag4\n" + target + "\n", ReadText(recorder + ".out"));
-    ToolRun validation = RunCommandLine("desktop-file-validate " + ShellQuoted(data + "/kio/servicemenus/parcella-allfiles.desktop"));
+    ToolRun validation =
+        RunCommandLine("desktop-file-validate " + ShellQuoted(data + "/kio/servicemenus/parcella-allfiles.desktop"));
     EXPECT_EQ(0, validation.exitCode) << validation.output;
 }
 
