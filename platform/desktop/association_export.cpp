@@ -61,33 +61,33 @@ bool Behind(int64_t* changes)
     return *changes > exported;
 }
 
-bool Folder(const FolderChanges& changes)
+// The export has files there or has just removed some.
+bool Touched(const FolderChanges& changes)
 {
     return changes.changed || changes.holdsFiles;
 }
 
-size_t FolderIndex(const char* path)
+const FolderChanges& ChangesOf(const std::vector<FolderChanges>& changes, const char* path)
 {
     size_t i = 0;
-    while (i < EXPORT_FOLDER_COUNT && std::string(EXPORT_FOLDERS[i].path) != path)
+    while (i + 1 < EXPORT_FOLDER_COUNT && std::string(EXPORT_FOLDERS[i].path) != path)
         ++i;
-    return i;
+    return changes[i];
 }
 
-// The databases that index the folders: rebuilt whenever the export has files there or just
-// removed some, so an export that was cut short before its tools ran is made good by the next one.
-bool UpdateDatabases(const std::vector<FolderChanges>& changes, const std::string& dataHome)
+// The databases that index the folders are rebuilt whenever the export touched them, so an export
+// that was cut short before its tools ran is made good by the next one. A tool that fails is
+// reported; the files stay right all the same.
+void UpdateDatabases(const std::vector<FolderChanges>& changes, const std::string& dataHome)
 {
-    bool updated = true;
-    if (Folder(changes[FolderIndex("applications")]))
-        updated = RunDatabaseTool("update-desktop-database", dataHome + "/applications") && updated;
-    if (Folder(changes[FolderIndex("mime/packages")]))
-        updated = RunDatabaseTool("update-mime-database", dataHome + "/mime") && updated;
+    if (Touched(ChangesOf(changes, "applications")))
+        RunDatabaseTool("update-desktop-database", dataHome + "/applications");
+    if (Touched(ChangesOf(changes, "mime/packages")))
+        RunDatabaseTool("update-mime-database", dataHome + "/mime");
     // The icon theme's caches compare their time with the theme folder's.
     for (size_t i = 0; i < EXPORT_FOLDER_COUNT; ++i)
         if (changes[i].changed && std::string(EXPORT_FOLDERS[i].path).compare(0, 14, "icons/hicolor/") == 0)
             utimensat(AT_FDCWD, (dataHome + "/icons/hicolor").c_str(), nullptr, 0);
-    return updated;
 }
 
 }  // namespace
@@ -101,7 +101,8 @@ uint8_t LayerExportAssociationsIfChanged(void)
     std::string dataHome = DataHomeFolder();
     ExportFileLock lock;
     if (!LockExports(dataHome, &lock)) {
-        ReportExportProblem("another export of " + dataHome + " does not finish; this one waits for the next change");
+        ReportExportProblem("another export into " + dataHome + " has not finished in ten seconds; the files catch "
+                            "up when the next program ends");
         FlushExportReports();
         return 0;
     }

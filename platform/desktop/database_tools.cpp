@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-bool RunDatabaseTool(const char* tool, const std::string& folder)
+void RunDatabaseTool(const char* tool, const std::string& folder)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -24,18 +24,15 @@ bool RunDatabaseTool(const char* tool, const std::string& folder)
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         ReportExportProblem(std::string("cannot run ") + tool + ": " + strerror(error));
-        return false;
+        return;
     }
     int status = 0;
     while (waitpid(child, &status, 0) == -1) {
         if (errno != EINTR) {
             ReportExportProblem(std::string("lost ") + tool + ": " + strerror(errno));
-            return false;
+            return;
         }
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         ReportExportProblem(std::string(tool) + " failed on " + folder);
-        return false;
-    }
-    return true;
 }

@@ -69,9 +69,9 @@ bool MakeFolders(const std::string& folder);
 // every file without the marker alone; one FolderChanges per EXPORT_FOLDERS entry.
 std::vector<FolderChanges> SyncExportFiles(const std::vector<ExportFile>& files, const std::string& dataHome);
 
-// Runs a database tool (update-mime-database and the like) on a folder; false when it could not
-// run or failed, which it reports.
-bool RunDatabaseTool(const char* tool, const std::string& folder);
+// Runs a database tool (update-mime-database and the like) on a folder; reports when it could not
+// run or failed.
+void RunDatabaseTool(const char* tool, const std::string& folder);
 
 // A problem of the export, on standard error: at once, or, while the terminal shows a dialog, when
 // the program ends.

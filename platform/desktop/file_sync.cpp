@@ -9,7 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <set>
 
 #include "desktop_files.h"
 
@@ -107,13 +107,13 @@ bool MakeFolders(const std::string& folder)
 std::vector<FolderChanges> SyncExportFiles(const std::vector<ExportFile>& files, const std::string& dataHome)
 {
     std::vector<FolderChanges> changes(EXPORT_FOLDER_COUNT);
-    std::map<std::string, bool> wanted;
+    std::set<std::string> wanted;
     for (const ExportFile& file : files) {
         size_t folder = FolderOf(file.path);
         if (folder == EXPORT_FOLDER_COUNT)
             continue;
         std::string path = dataHome + "/" + file.path;
-        wanted[path] = true;
+        wanted.insert(path);
         changes[folder].holdsFiles = true;
         std::string content;
         mode_t mode = 0;
