@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../files/folder_paths.h"
 #include "../registry/registry_store.h"
 #include "desktop_files.h"
 #include "layer/desktop_export.h"
@@ -36,7 +37,7 @@ struct ExportFileLock {
 bool LockExports(const std::string& dataHome, ExportFileLock* lock)
 {
     std::string folder = dataHome + "/parcella";
-    if (!MakeFolders(folder))
+    if (MakeFolders(folder) != 1)
         return false;
     lock->fd = open((folder + "/desktop-export.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock->fd < 0)

@@ -63,8 +63,6 @@ struct FolderChanges {
     bool holdsFiles = false;
     bool failed = false;
 };
-// Creates the folder and the missing ones above it.
-bool MakeFolders(const std::string& folder);
 // Writes the files that differ, removes the export's files that are no longer wanted, and leaves
 // every file without the marker alone; one FolderChanges per EXPORT_FOLDERS entry.
 std::vector<FolderChanges> SyncExportFiles(const std::vector<ExportFile>& files, const std::string& dataHome);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 
+#include "../files/folder_paths.h"
 #include "desktop_files.h"
 
 namespace {
@@ -46,8 +47,7 @@ FileState Examine(const std::string& path, std::string* content, mode_t* mode)
 
 bool WriteAtomically(const std::string& path, const ExportFile& file)
 {
-    std::string folder = path.substr(0, path.rfind('/'));
-    std::string temporary = folder + "/.parcella-export-XXXXXX";
+    std::string temporary = FolderOf(path) + "/.parcella-export-XXXXXX";
     int fd = mkstemp(&temporary[0]);
     if (fd < 0)
         return false;
@@ -82,9 +82,9 @@ std::vector<std::string> EntriesOf(const std::string& folder, const std::string&
     return names;
 }
 
-size_t FolderOf(const std::string& path)
+size_t ExportFolderOf(const std::string& path)
 {
-    std::string folder = path.substr(0, path.rfind('/'));
+    std::string folder = FolderOf(path);
     for (size_t i = 0; i < EXPORT_FOLDER_COUNT; ++i)
         if (folder == EXPORT_FOLDERS[i].path)
             return i;
@@ -93,23 +93,12 @@ size_t FolderOf(const std::string& path)
 
 }  // namespace
 
-bool MakeFolders(const std::string& folder)
-{
-    struct stat info;
-    if (stat(folder.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    size_t slash = folder.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash)))
-        return false;
-    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 std::vector<FolderChanges> SyncExportFiles(const std::vector<ExportFile>& files, const std::string& dataHome)
 {
     std::vector<FolderChanges> changes(EXPORT_FOLDER_COUNT);
     std::set<std::string> wanted;
     for (const ExportFile& file : files) {
-        size_t folder = FolderOf(file.path);
+        size_t folder = ExportFolderOf(file.path);
         if (folder == EXPORT_FOLDER_COUNT)
             continue;
         std::string path = dataHome + "/" + file.path;
@@ -124,7 +113,7 @@ std::vector<FolderChanges> SyncExportFiles(const std::vector<ExportFile>& files,
         }
         if (state == FILE_OURS && content == file.content && mode == file.mode)
             continue;
-        if (!MakeFolders(path.substr(0, path.rfind('/'))) || !WriteAtomically(path, file)) {
+        if (MakeFolders(FolderOf(path)) != 1 || !WriteAtomically(path, file)) {
             ReportExportProblem("cannot write " + path + ": " + strerror(errno));
             changes[folder].failed = true;
             continue;
