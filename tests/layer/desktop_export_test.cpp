@@ -128,9 +128,11 @@ protected:
         return files;
     }
 
+    // In the C locale, as a launcher may run: the verb's name must reach parcella-explorer as the
+    // entry's UTF-8 all the same.
     std::string WithTerminals(const std::string& command)
     {
-        return "env PATH=" + ShellQuoted(terminals) + ":\"$PATH\" " + command;
+        return "env LC_ALL=C PATH=" + ShellQuoted(terminals) + ":\"$PATH\" " + command;
     }
 
     TempFolder folder;
