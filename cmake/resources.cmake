@@ -52,12 +52,15 @@ function(parcella_add_resources target rc_file)
             COMMENT "Compiling resources of ${target}")
         target_sources(${target} PRIVATE ${rc_out})
     else()
-        set(generated ${out_dir}/${target}_resources.cpp)
+        # Named after the .rc, so that a test can register the dialogs of more than one program.
+        get_filename_component(rc_name ${rc_file} NAME_WE)
+        set(generated ${out_dir}/${rc_name}_resources.cpp)
         add_custom_command(OUTPUT ${generated}
             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/rc_to_layer.py
                     -I ${rc_dir} -I ${PROJECT_SOURCE_DIR}/common -I ${out_dir}
                     -I ${PARCELLA_GENERATED_DIR} ${rc_file} ${generated}
             DEPENDS ${rc_file} ${rc_includes} ${icons} ${PROJECT_SOURCE_DIR}/tools/rc_to_layer.py
+                    ${PROJECT_SOURCE_DIR}/platform/include/layer/window_styles.h
             COMMENT "Converting resources of ${target}")
         target_sources(${target} PRIVATE ${generated})
         target_link_libraries(${target} PRIVATE parcella_layer)

@@ -25,89 +25,6 @@ class RcError(Exception):
     pass
 
 
-# Style and id names with their Windows values.
-CONSTANTS = {
-    "WS_OVERLAPPED": 0x00000000, "WS_POPUP": 0x80000000, "WS_CHILD": 0x40000000,
-    "WS_MINIMIZE": 0x20000000, "WS_VISIBLE": 0x10000000, "WS_DISABLED": 0x08000000,
-    "WS_CLIPSIBLINGS": 0x04000000, "WS_CLIPCHILDREN": 0x02000000, "WS_MAXIMIZE": 0x01000000,
-    "WS_CAPTION": 0x00C00000, "WS_BORDER": 0x00800000, "WS_DLGFRAME": 0x00400000,
-    "WS_VSCROLL": 0x00200000, "WS_HSCROLL": 0x00100000, "WS_SYSMENU": 0x00080000,
-    "WS_THICKFRAME": 0x00040000, "WS_GROUP": 0x00020000, "WS_TABSTOP": 0x00010000,
-    "WS_MINIMIZEBOX": 0x00020000, "WS_MAXIMIZEBOX": 0x00010000,
-    "WS_EX_DLGMODALFRAME": 0x00000001, "WS_EX_TOPMOST": 0x00000008,
-    "WS_EX_TRANSPARENT": 0x00000020, "WS_EX_TOOLWINDOW": 0x00000080,
-    "WS_EX_WINDOWEDGE": 0x00000100, "WS_EX_CLIENTEDGE": 0x00000200,
-    "WS_EX_CONTROLPARENT": 0x00010000, "WS_EX_STATICEDGE": 0x00020000,
-    "WS_EX_APPWINDOW": 0x00040000,
-    "DS_ABSALIGN": 0x0001, "DS_SYSMODAL": 0x0002, "DS_3DLOOK": 0x0004, "DS_FIXEDSYS": 0x0008,
-    "DS_NOFAILCREATE": 0x0010, "DS_LOCALEDIT": 0x0020, "DS_SETFONT": 0x0040,
-    "DS_MODALFRAME": 0x0080, "DS_NOIDLEMSG": 0x0100, "DS_SETFOREGROUND": 0x0200,
-    "DS_CONTROL": 0x0400, "DS_CENTER": 0x0800, "DS_CENTERMOUSE": 0x1000,
-    "DS_CONTEXTHELP": 0x2000, "DS_SHELLFONT": 0x0048,
-    "ES_LEFT": 0x0000, "ES_CENTER": 0x0001, "ES_RIGHT": 0x0002, "ES_MULTILINE": 0x0004,
-    "ES_UPPERCASE": 0x0008, "ES_LOWERCASE": 0x0010, "ES_PASSWORD": 0x0020,
-    "ES_AUTOVSCROLL": 0x0040, "ES_AUTOHSCROLL": 0x0080, "ES_NOHIDESEL": 0x0100,
-    "ES_OEMCONVERT": 0x0400, "ES_READONLY": 0x0800, "ES_WANTRETURN": 0x1000,
-    "ES_NUMBER": 0x2000,
-    "SS_LEFT": 0x0000, "SS_CENTER": 0x0001, "SS_RIGHT": 0x0002, "SS_ICON": 0x0003,
-    "SS_BLACKRECT": 0x0004, "SS_GRAYRECT": 0x0005, "SS_WHITERECT": 0x0006,
-    "SS_BLACKFRAME": 0x0007, "SS_GRAYFRAME": 0x0008, "SS_WHITEFRAME": 0x0009,
-    "SS_SIMPLE": 0x000B, "SS_LEFTNOWORDWRAP": 0x000C, "SS_ETCHEDHORZ": 0x0010,
-    "SS_ETCHEDVERT": 0x0011, "SS_ETCHEDFRAME": 0x0012, "SS_NOPREFIX": 0x0080,
-    "SS_NOTIFY": 0x0100, "SS_CENTERIMAGE": 0x0200, "SS_RIGHTJUST": 0x0400,
-    "SS_SUNKEN": 0x1000, "SS_ENDELLIPSIS": 0x4000, "SS_PATHELLIPSIS": 0x8000,
-    "SS_WORDELLIPSIS": 0xC000,
-    "BS_PUSHBUTTON": 0x0000, "BS_DEFPUSHBUTTON": 0x0001, "BS_CHECKBOX": 0x0002,
-    "BS_AUTOCHECKBOX": 0x0003, "BS_RADIOBUTTON": 0x0004, "BS_3STATE": 0x0005,
-    "BS_AUTO3STATE": 0x0006, "BS_GROUPBOX": 0x0007, "BS_AUTORADIOBUTTON": 0x0009,
-    "BS_TEXT": 0x0000, "BS_LEFTTEXT": 0x0020, "BS_LEFT": 0x0100, "BS_RIGHT": 0x0200,
-    "BS_CENTER": 0x0300, "BS_TOP": 0x0400, "BS_BOTTOM": 0x0800, "BS_VCENTER": 0x0C00,
-    "BS_MULTILINE": 0x2000, "BS_NOTIFY": 0x4000, "BS_FLAT": 0x8000,
-    "UDS_WRAP": 0x0001, "UDS_SETBUDDYINT": 0x0002, "UDS_ALIGNRIGHT": 0x0004,
-    "UDS_ALIGNLEFT": 0x0008, "UDS_AUTOBUDDY": 0x0010, "UDS_ARROWKEYS": 0x0020,
-    "UDS_HORZ": 0x0040, "UDS_NOTHOUSANDS": 0x0080, "UDS_HOTTRACK": 0x0100,
-    "PBS_SMOOTH": 0x01, "PBS_VERTICAL": 0x04, "PBS_MARQUEE": 0x08,
-    "IDOK": 1, "IDCANCEL": 2, "IDABORT": 3, "IDRETRY": 4, "IDIGNORE": 5, "IDYES": 6, "IDNO": 7,
-    "IDC_STATIC": -1,
-    "LANG_NEUTRAL": 0x00, "LANG_GERMAN": 0x07, "SUBLANG_NEUTRAL": 0x00, "SUBLANG_GERMAN": 0x01,
-    "VS_VERSION_INFO": 1, "CREATEPROCESS_MANIFEST_RESOURCE_ID": 1,
-}
-
-WS_CHILD_VISIBLE = CONSTANTS["WS_CHILD"] | CONSTANTS["WS_VISIBLE"]
-WS_TABSTOP = CONSTANTS["WS_TABSTOP"]
-WS_GROUP = CONSTANTS["WS_GROUP"]
-WS_BORDER = CONSTANTS["WS_BORDER"]
-
-# Control statements: (class, style without a style argument, base that a given style is added
-# to, whether a text comes first). As windres, which builds the Windows resources, the static texts
-# lose WS_GROUP when a style is given.
-CONTROL_STATEMENTS = {
-    "EDITTEXT": ("EDIT", WS_CHILD_VISIBLE | WS_TABSTOP | WS_BORDER | CONSTANTS["ES_LEFT"],
-                 WS_CHILD_VISIBLE | WS_TABSTOP | WS_BORDER | CONSTANTS["ES_LEFT"], False),
-    "LTEXT": ("STATIC", WS_CHILD_VISIBLE | WS_GROUP | CONSTANTS["SS_LEFT"],
-              WS_CHILD_VISIBLE | CONSTANTS["SS_LEFT"], True),
-    "CTEXT": ("STATIC", WS_CHILD_VISIBLE | WS_GROUP | CONSTANTS["SS_CENTER"],
-              WS_CHILD_VISIBLE | CONSTANTS["SS_CENTER"], True),
-    "RTEXT": ("STATIC", WS_CHILD_VISIBLE | WS_GROUP | CONSTANTS["SS_RIGHT"],
-              WS_CHILD_VISIBLE | CONSTANTS["SS_RIGHT"], True),
-    "PUSHBUTTON": ("BUTTON", WS_CHILD_VISIBLE | WS_TABSTOP | CONSTANTS["BS_PUSHBUTTON"],
-                   WS_CHILD_VISIBLE | WS_TABSTOP | CONSTANTS["BS_PUSHBUTTON"], True),
-    "DEFPUSHBUTTON": ("BUTTON", WS_CHILD_VISIBLE | WS_TABSTOP | CONSTANTS["BS_DEFPUSHBUTTON"],
-                      WS_CHILD_VISIBLE | WS_TABSTOP | CONSTANTS["BS_DEFPUSHBUTTON"], True),
-    "GROUPBOX": ("BUTTON", WS_CHILD_VISIBLE | CONSTANTS["BS_GROUPBOX"],
-                 WS_CHILD_VISIBLE | CONSTANTS["BS_GROUPBOX"], True),
-}
-
-# The control classes the layer knows, by the names a .rc file may give them.
-CLASSES = {
-    "edit": "EDIT", "static": "STATIC", "button": "BUTTON",
-    "msctls_updown32": "msctls_updown32", "msctls_progress32": "msctls_progress32",
-}
-
-# A dialog without a STYLE statement.
-DEFAULT_DIALOG_STYLE = CONSTANTS["WS_POPUP"] | CONSTANTS["WS_BORDER"] | CONSTANTS["WS_SYSMENU"]
-
-
 @dataclass
 class Item:
     class_name: str
@@ -651,6 +568,62 @@ class Parser:
         self.comma()
         cy = self.number("the height")
         return x, y, cx, cy
+
+
+# The style and id names with their Windows values: the layer's own header, the one source that the
+# programs' Linux build compiles with too.
+STYLES_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "platform",
+                             "include", "layer", "window_styles.h")
+
+
+def header_constants(path):
+    """The values of a header's #define lines."""
+    preprocessor = Preprocessor([])
+    preprocessor.read(path)
+    return {name: Parser(tokens, preprocessor.defines, []).expression()
+            for name, tokens in preprocessor.defines.items()}
+
+
+# Besides: the names that only the statements which the layer passes over use (LANGUAGE, the version
+# block, the manifest).
+CONSTANTS = header_constants(STYLES_HEADER) | {
+    "LANG_NEUTRAL": 0x00, "LANG_GERMAN": 0x07, "SUBLANG_NEUTRAL": 0x00, "SUBLANG_GERMAN": 0x01,
+    "VS_VERSION_INFO": 1, "CREATEPROCESS_MANIFEST_RESOURCE_ID": 1,
+}
+
+WS_CHILD_VISIBLE = CONSTANTS["WS_CHILD"] | CONSTANTS["WS_VISIBLE"]
+WS_TABSTOP = CONSTANTS["WS_TABSTOP"]
+WS_GROUP = CONSTANTS["WS_GROUP"]
+WS_BORDER = CONSTANTS["WS_BORDER"]
+
+# Control statements: (class, style without a style argument, base that a given style is added
+# to, whether a text comes first). As windres, which builds the Windows resources, the static texts
+# lose WS_GROUP when a style is given.
+CONTROL_STATEMENTS = {
+    "EDITTEXT": ("EDIT", WS_CHILD_VISIBLE | WS_TABSTOP | WS_BORDER | CONSTANTS["ES_LEFT"],
+                 WS_CHILD_VISIBLE | WS_TABSTOP | WS_BORDER | CONSTANTS["ES_LEFT"], False),
+    "LTEXT": ("STATIC", WS_CHILD_VISIBLE | WS_GROUP | CONSTANTS["SS_LEFT"],
+              WS_CHILD_VISIBLE | CONSTANTS["SS_LEFT"], True),
+    "CTEXT": ("STATIC", WS_CHILD_VISIBLE | WS_GROUP | CONSTANTS["SS_CENTER"],
+              WS_CHILD_VISIBLE | CONSTANTS["SS_CENTER"], True),
+    "RTEXT": ("STATIC", WS_CHILD_VISIBLE | WS_GROUP | CONSTANTS["SS_RIGHT"],
+              WS_CHILD_VISIBLE | CONSTANTS["SS_RIGHT"], True),
+    "PUSHBUTTON": ("BUTTON", WS_CHILD_VISIBLE | WS_TABSTOP | CONSTANTS["BS_PUSHBUTTON"],
+                   WS_CHILD_VISIBLE | WS_TABSTOP | CONSTANTS["BS_PUSHBUTTON"], True),
+    "DEFPUSHBUTTON": ("BUTTON", WS_CHILD_VISIBLE | WS_TABSTOP | CONSTANTS["BS_DEFPUSHBUTTON"],
+                      WS_CHILD_VISIBLE | WS_TABSTOP | CONSTANTS["BS_DEFPUSHBUTTON"], True),
+    "GROUPBOX": ("BUTTON", WS_CHILD_VISIBLE | CONSTANTS["BS_GROUPBOX"],
+                 WS_CHILD_VISIBLE | CONSTANTS["BS_GROUPBOX"], True),
+}
+
+# The control classes the layer knows, by the names a .rc file may give them.
+CLASSES = {
+    "edit": "EDIT", "static": "STATIC", "button": "BUTTON",
+    "msctls_updown32": "msctls_updown32", "msctls_progress32": "msctls_progress32",
+}
+
+# A dialog without a STYLE statement.
+DEFAULT_DIALOG_STYLE = CONSTANTS["WS_POPUP"] | CONSTANTS["WS_BORDER"] | CONSTANTS["WS_SYSMENU"]
 
 
 def load(path, include_dirs):

@@ -181,12 +181,12 @@ void WrapLine(const std::wstring& line, int width, std::vector<std::wstring>* ou
 void DrawStatic(const LayerControlView& control, int y, const CellRect& cells,
                 const CellRect& clip, attr_t attributes)
 {
-    DWORD type = control.style & 0x1F;
+    DWORD type = control.style & SS_TYPEMASK;
     if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP &&
-        type != 0x0B /* SS_SIMPLE */)
+        type != SS_SIMPLE)
         return;
     std::wstring text = WideFromWindows1252(control.text);
-    if ((control.style & 0x80 /* SS_NOPREFIX */) == 0)
+    if ((control.style & SS_NOPREFIX) == 0)
         text = WithoutAccessMarks(text);
     int width = cells.right - cells.left;
     // Texts wrap at blanks where the control has the rows for it. Cells are coarser than the
@@ -346,7 +346,7 @@ void DrawControl(const LayerControlView& control, int originX, int originY, cons
         hits = nullptr;
     const std::string& kind = control.className;
     if (kind == "BUTTON") {
-        if ((control.style & 0x0F) == BS_GROUPBOX) {
+        if ((control.style & BS_TYPEMASK) == BS_GROUPBOX) {
             DrawGroupBox(control, cells, clip, attributes);
         } else {
             CellRect area = DrawButton(control, row, cells, clip, attributes);
@@ -367,7 +367,7 @@ void DrawControl(const LayerControlView& control, int originX, int originY, cons
 
 bool IsGroupBox(const LayerControlView& control)
 {
-    return control.className == "BUTTON" && (control.style & 0x0F) == BS_GROUPBOX;
+    return control.className == "BUTTON" && (control.style & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
 void DrawWindow(const LayerWindowView& view, std::vector<PresenterHit>* hits)

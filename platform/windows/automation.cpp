@@ -15,7 +15,7 @@ bool MatchesLocked(const Window* window, const char* className, const char* text
 {
     if (window->initialized != 1 || window->ended == 1)
         return false;
-    if (className != nullptr && strcasecmp(window->className.c_str(), className) != 0)
+    if (className != nullptr && strcasecmp(window->windowClass->name, className) != 0)
         return false;
     return text == nullptr || window->text == text;
 }
@@ -100,7 +100,7 @@ std::string LayerWindowClass(HWND handle)
 {
     std::lock_guard<std::mutex> held(TheWindowSystem().lock);
     Window* window = FindWindowLocked(handle);
-    return window != nullptr ? window->className : std::string();
+    return window != nullptr ? window->windowClass->name : std::string();
 }
 
 DWORD LayerWindowStyle(HWND handle)
@@ -133,5 +133,5 @@ UINT LayerMessageBoxType(HWND handle)
 {
     std::lock_guard<std::mutex> held(TheWindowSystem().lock);
     Window* window = FindWindowLocked(handle);
-    return window != nullptr ? window->messageBoxType : 0;
+    return window != nullptr ? DescribeLocked(window).messageBoxType : 0;
 }

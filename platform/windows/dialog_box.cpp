@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../desktop/association_export.h"
 #include "../text/windows1252_text.h"
-#include "window_system.h"
+#include "controls/controls.h"
 
 namespace {
 
@@ -21,27 +20,26 @@ void PlaceLocked(Window* dialog, const LayerDialogTemplate* dialogTemplate, Wind
 }
 
 // The dialog and its controls in template order; null when a control cannot be made.
-HWND CreateFromTemplateLocked(const LayerDialogTemplate* dialogTemplate, HWND owner,
-                              DLGPROC dialogProc, UINT messageBoxType)
+HWND CreateFromTemplate(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,
+                        UINT messageBoxType)
 {
-    HWND dialog = CreateWindowLocked(WC_DIALOG, dialogTemplate->caption,
-                                     dialogTemplate->style & ~WS_CHILD, dialogTemplate->exStyle,
-                                     dialogTemplate->x, dialogTemplate->y, dialogTemplate->cx,
-                                     dialogTemplate->cy, owner, 0);
+    HWND dialog = MakeWindow(WC_DIALOG, dialogTemplate->caption, dialogTemplate->style & ~WS_CHILD,
+                             dialogTemplate->exStyle, dialogTemplate->x, dialogTemplate->y,
+                             dialogTemplate->cx, dialogTemplate->cy, owner, 0, false);
     if (dialog == nullptr)
         return nullptr;
-    Window* window = FindWindowLocked(dialog);
-    window->initialized = 0;
-    window->dialogProc = dialogProc;
-    window->messageBoxType = messageBoxType;
-    PlaceLocked(window, dialogTemplate, FindWindowLocked(window->owner));
-
+    {
+        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+        Window* window = FindWindowLocked(dialog);
+        SetUpDialogLocked(window, dialogProc, messageBoxType);
+        PlaceLocked(window, dialogTemplate, FindWindowLocked(window->owner));
+    }
     for (int i = 0; i < dialogTemplate->itemCount; ++i) {
         const LayerDialogItem& item = dialogTemplate->items[i];
-        HWND control = CreateWindowLocked(item.className, item.text, item.style | WS_CHILD,
-                                          item.exStyle, item.x, item.y, item.cx, item.cy, dialog,
-                                          item.id);
+        HWND control = MakeWindow(item.className, item.text, item.style | WS_CHILD, item.exStyle,
+                                  item.x, item.y, item.cx, item.cy, dialog, item.id, true);
         if (control == nullptr) {
+            std::lock_guard<std::mutex> held(TheWindowSystem().lock);
             RemoveWindowTreeLocked(dialog);
             return nullptr;
         }
@@ -49,54 +47,36 @@ HWND CreateFromTemplateLocked(const LayerDialogTemplate* dialogTemplate, HWND ow
     return dialog;
 }
 
-HWND FirstTabStopLocked(Window* dialog)
-{
-    for (HWND child : dialog->children) {
-        Window* control = FindWindowLocked(child);
-        if ((control->style & WS_TABSTOP) != 0 && CanTakeFocus(control))
-            return child;
-    }
-    return nullptr;
-}
-
-// Sent messages first, then the user's input through the dialog keys, then posted messages, until
-// the dialog has ended. WM_QUIT ends the loop and stays queued for the loop outside.
+// The queue in the order every loop keeps until the dialog has ended. WM_QUIT ends the loop and stays
+// queued for the loop outside; a thread message has no window to go to here, as on Windows.
 void RunModalLoop(HWND handle)
 {
     std::unique_lock<std::mutex> held(TheWindowSystem().lock);
     ThreadQueue* queue = OwnQueueLocked();
+    const PostedFilter anyMessage = {nullptr, 0, 0};
     for (;;) {
         Window* dialog = FindWindowLocked(handle);
         if (dialog == nullptr || dialog->ended == 1)
             return;
-        if (!queue->sent.empty()) {
-            AnswerOneSentMessage(held, queue);
-        } else if (!queue->input.empty()) {
-            InputEvent event = queue->input.front();
-            queue->input.pop_front();
-            held.unlock();
-            HandleInput(event);
-            held.lock();
-        } else if (!queue->posted.empty()) {
-            MSG message = queue->posted.front();
-            if (message.message == WM_QUIT) {
-                dialog->ended = 1;
-                return;
-            }
-            queue->posted.pop_front();
-            if (message.hwnd == nullptr || FindWindowLocked(message.hwnd) == nullptr)
-                continue;  // a thread message has no window to go to here, as on Windows
-            held.unlock();
-            DeliverMessage(message.hwnd, message.message, message.wParam, message.lParam);
-            held.lock();
-        } else if (AssociationsChangedHere()) {
-            // Done with the registry until the user acts: the desktop files catch up now.
-            held.unlock();
-            ExportAssociationsWhenIdle();
-            held.lock();
-        } else {
-            WaitForWakeLocked(held, queue);
+        MSG message;
+        QueueStep step = NextQueueStep(held, queue, anyMessage, false, &message);
+        if (step == STEP_HANDLED)
+            continue;
+        if (step == STEP_EMPTY) {
+            WaitWhenIdleLocked(held, queue);
+            continue;
         }
+        if (message.message == WM_QUIT) {
+            dialog->ended = 1;
+            return;
+        }
+        // Every message would match, so the one taken is the first.
+        queue->posted.pop_front();
+        if (message.hwnd == nullptr)
+            continue;
+        held.unlock();
+        DeliverMessage(message.hwnd, message.message, message.wParam, message.lParam);
+        held.lock();
     }
 }
 
@@ -110,24 +90,26 @@ bool LayerAutomationOrPresenter(void)
 INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,
                   LPARAM initParam, UINT messageBoxType)
 {
-    HWND dialog;
     HWND ownerTop = nullptr;
-    HWND firstStop;
     bool disabledOwner = false;
     {
         std::lock_guard<std::mutex> held(TheWindowSystem().lock);
         Window* ownerWindow = TopLevelOfLocked(FindWindowLocked(owner));
         if (ownerWindow != nullptr)
             ownerTop = ownerWindow->handle;
-        dialog = CreateFromTemplateLocked(dialogTemplate, ownerTop, dialogProc, messageBoxType);
-        if (dialog == nullptr)
-            return -1;
+    }
+    HWND dialog = CreateFromTemplate(dialogTemplate, ownerTop, dialogProc, messageBoxType);
+    if (dialog == nullptr)
+        return -1;
+    {
+        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+        Window* ownerWindow = FindWindowLocked(ownerTop);
         if (ownerWindow != nullptr && ownerWindow->enabled == 1) {
             SetEnabledLocked(ownerWindow, false);
             disabledOwner = true;
         }
-        firstStop = FirstTabStopLocked(FindWindowLocked(dialog));
     }
+    HWND firstStop = NextTabStop(dialog, nullptr, true);
 
     INT_PTR focusDefault = DeliverMessage(dialog, WM_INITDIALOG, (WPARAM)firstStop, initParam);
     {
@@ -153,7 +135,7 @@ INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC
         std::lock_guard<std::mutex> held(TheWindowSystem().lock);
         Window* window = FindWindowLocked(dialog);
         if (window != nullptr)
-            result = window->dialogResult;
+            result = DialogResultLocked(window);
         // The owner comes back before the dialog goes, with the focus it had.
         Window* ownerWindow = FindWindowLocked(ownerTop);
         if (ownerWindow != nullptr && disabledOwner)
@@ -192,20 +174,4 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
         return -1;
     }
     return RunDialog(dialogTemplate, owner, dialogProc, initParam, 0);
-}
-
-BOOL EndDialog(HWND dialog, INT_PTR result)
-{
-    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-    Window* window = FindWindowLocked(dialog);
-    if (window == nullptr || window->kind != KIND_DIALOG) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    // The loop notices after the current message; the dialog disappears from view at once.
-    window->dialogResult = result;
-    window->ended = 1;
-    WakeLocked(window->queue);
-    NoteViewChange();
-    return TRUE;
 }

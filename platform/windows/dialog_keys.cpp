@@ -1,137 +1,137 @@
-// The dialog manager's keys: Tab and Shift+Tab over the tab stops, the arrows on a field with an
-// up-down control, Enter for the default button, Space for the focused button, Esc and the close
-// request for Cancel.
+// The dialog manager's keys, as IsDialogMessage handles them: Tab and Shift+Tab over the tab stops,
+// Enter for the default button, Esc for Cancel; an arrow goes to a control that wants arrows and
+// otherwise moves between push buttons; every other key goes to the control. The dialog manager
+// knows controls only by their answers to WM_GETDLGCODE.
 #include <vector>
 
 #include "window_system.h"
 
 namespace {
 
-enum KeyAction : uint8_t { ACTION_NONE, ACTION_COMMAND, ACTION_CLICK, ACTION_CLOSE };
-
-// Moves the focus to the next (or previous) tab stop in template order, wrapping at the ends.
-void MoveFocusLocked(Window* dialog, bool forward)
+DWORD DialogCodeOf(HWND control, const MSG* message)
 {
-    std::vector<HWND> stops;
-    for (HWND child : dialog->children) {
-        Window* control = FindWindowLocked(child);
-        if ((control->style & WS_TABSTOP) != 0 && CanTakeFocus(control))
-            stops.push_back(child);
-    }
-    if (stops.empty())
+    return (DWORD)SendMessageA(control, WM_GETDLGCODE, message != nullptr ? message->wParam : 0,
+                               (LPARAM)message);
+}
+
+std::vector<HWND> ChildrenOf(HWND dialog)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* window = FindWindowLocked(dialog);
+    return window != nullptr ? window->children : std::vector<HWND>();
+}
+
+bool IsTabStop(HWND control)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* window = FindWindowLocked(control);
+    return window != nullptr && (window->style & WS_TABSTOP) != 0;
+}
+
+HWND CancelButtonOf(HWND dialog)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* window = FindWindowLocked(dialog);
+    return window != nullptr ? ChildWithIdLocked(window, IDCANCEL) : nullptr;
+}
+
+void MoveFocus(HWND dialog, HWND from, bool forward)
+{
+    HWND next = NextTabStop(dialog, from, forward);
+    if (next == nullptr)
         return;
-    size_t count = stops.size();
-    size_t at = count;
-    for (size_t i = 0; i < count; ++i) {
-        if (stops[i] == dialog->focusChild)
-            at = i;
-    }
-    size_t next;
-    if (at == count)
-        next = forward ? 0 : count - 1;
-    else
-        next = forward ? (at + 1) % count : (at + count - 1) % count;
-    SetFocusLocked(dialog->queue, stops[next]);
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* window = FindWindowLocked(dialog);
+    if (window != nullptr)
+        SetFocusLocked(window->queue, next);
 }
 
-Window* UpDownOfBuddyLocked(Window* dialog, HWND buddy)
+// Enter: the default button's command, also for a dialog without one (IDOK, no control); nothing
+// when the default button is disabled.
+void PressDefaultButton(HWND dialog, HWND focus, DWORD focusCode)
 {
-    for (HWND child : dialog->children) {
-        Window* control = FindWindowLocked(child);
-        if (control->kind == KIND_UPDOWN && control->buddy == buddy)
-            return control;
-    }
-    return nullptr;
-}
-
-Window* ChildWithIdLocked(Window* dialog, int id)
-{
-    for (HWND child : dialog->children) {
-        Window* control = FindWindowLocked(child);
-        if (control->id == id)
-            return control;
-    }
-    return nullptr;
+    std::vector<DialogCode> controls;
+    for (HWND control : ChildrenOf(dialog))
+        controls.push_back({control, DialogCodeOf(control, nullptr)});
+    HWND button = DefaultButtonAmong({focus, focusCode}, controls);
+    if (button != nullptr && IsWindowEnabled(button) == FALSE)
+        return;
+    int id = button != nullptr ? GetDlgCtrlID(button) : IDOK;
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)button);
 }
 
 }  // namespace
 
-void HandleDialogKey(HWND handle, LayerKeyCode key, char ch)
+bool TakesFocus(HWND control)
 {
-    KeyAction action = ACTION_NONE;
-    int commandId = 0;
-    HWND control = nullptr;
     {
         std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        Window* dialog = FindWindowLocked(handle);
-        if (dialog == nullptr)
+        Window* window = FindWindowLocked(control);
+        if (window == nullptr || (window->style & WS_VISIBLE) == 0 || window->enabled != 1)
+            return false;
+    }
+    return (DialogCodeOf(control, nullptr) & DLGC_STATIC) == 0;
+}
+
+HWND NextTabStop(HWND dialog, HWND from, bool forward)
+{
+    std::vector<HWND> stops;
+    for (HWND control : ChildrenOf(dialog)) {
+        if (IsTabStop(control) && TakesFocus(control))
+            stops.push_back(control);
+    }
+    if (stops.empty())
+        return nullptr;
+    size_t count = stops.size();
+    size_t at = count;
+    for (size_t i = 0; i < count; ++i) {
+        if (stops[i] == from)
+            at = i;
+    }
+    if (at == count)
+        return forward ? stops[0] : stops[count - 1];
+    return forward ? stops[(at + 1) % count] : stops[(at + count - 1) % count];
+}
+
+HWND DefaultButtonAmong(const DialogCode& focus, const std::vector<DialogCode>& controls)
+{
+    if ((focus.code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0)
+        return focus.control;
+    for (const DialogCode& control : controls) {
+        if ((control.code & DLGC_DEFPUSHBUTTON) != 0)
+            return control.control;
+    }
+    return nullptr;
+}
+
+void HandleDialogMessage(HWND dialog, const MSG& message, bool shift)
+{
+    if (message.message == WM_KEYDOWN) {
+        DWORD code = DialogCodeOf(message.hwnd, &message);
+        switch (message.wParam) {
+        case VK_TAB:
+            MoveFocus(dialog, message.hwnd, !shift);
             return;
-        Window* focus = FindWindowLocked(dialog->focusChild);
-        switch (key) {
-        case LAYER_KEY_TAB:
-        case LAYER_KEY_SHIFT_TAB:
-            MoveFocusLocked(dialog, key == LAYER_KEY_TAB);
-            break;
-        case LAYER_KEY_LEFT:
-        case LAYER_KEY_RIGHT:
-            if (focus != nullptr && IsPushButton(focus))
-                MoveFocusLocked(dialog, key == LAYER_KEY_RIGHT);
-            break;
-        case LAYER_KEY_UP:
-        case LAYER_KEY_DOWN:
-            if (focus != nullptr && focus->kind == KIND_EDIT) {
-                Window* updown = UpDownOfBuddyLocked(dialog, focus->handle);
-                if (updown != nullptr && (updown->style & UDS_ARROWKEYS) != 0)
-                    StepUpDownLocked(updown, key == LAYER_KEY_UP);
-            }
-            break;
-        case LAYER_KEY_ENTER: {
-            Window* button = DefaultButtonLocked(dialog);
-            if (button != nullptr && button->enabled != 1)
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+            if ((code & DLGC_WANTARROWS) != 0)
                 break;
-            action = ACTION_COMMAND;
-            commandId = button != nullptr ? button->id : IDOK;
-            control = button != nullptr ? button->handle : nullptr;
-            break;
-        }
-        case LAYER_KEY_SPACE:
-            if (focus != nullptr && IsPushButton(focus)) {
-                action = ACTION_CLICK;
-                control = focus->handle;
-            }
-            break;
-        case LAYER_KEY_ESCAPE: {
-            Window* cancel = ChildWithIdLocked(dialog, IDCANCEL);
-            action = ACTION_COMMAND;
-            commandId = IDCANCEL;
-            control = cancel != nullptr ? cancel->handle : nullptr;
-            break;
-        }
-        case LAYER_KEY_CLOSE:
-            action = ACTION_CLOSE;
-            break;
-        case LAYER_KEY_CHAR:
-            // Typing goes into a writable field; a number field takes digits only.
-            if (focus != nullptr && focus->kind == KIND_EDIT && (focus->style & ES_READONLY) == 0 &&
-                ch != 0 && ((focus->style & ES_NUMBER) == 0 || (ch >= '0' && ch <= '9'))) {
-                focus->text += ch;
-                NoteViewChange();
-            }
+            if ((code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0 &&
+                (message.wParam == VK_LEFT || message.wParam == VK_RIGHT))
+                MoveFocus(dialog, message.hwnd, message.wParam == VK_RIGHT);
+            return;
+        case VK_RETURN:
+            PressDefaultButton(dialog, message.hwnd, code);
+            return;
+        case VK_ESCAPE:
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                         (LPARAM)CancelButtonOf(dialog));
+            return;
+        default:
             break;
         }
     }
-    switch (action) {
-    case ACTION_COMMAND:
-        SendMessageA(handle, WM_COMMAND, MAKEWPARAM(commandId, BN_CLICKED), (LPARAM)control);
-        break;
-    case ACTION_CLICK:
-        SendMessageA(control, BM_CLICK, 0, 0);
-        break;
-    case ACTION_CLOSE:
-        // As Windows turns Alt+F4 into SC_CLOSE, WM_CLOSE and, for a dialog, Cancel.
-        SendMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
-    case ACTION_NONE:
-        break;
-    }
+    DeliverMessage(message.hwnd, message.message, message.wParam, message.lParam);
 }

@@ -1,6 +1,7 @@
 // The user's input: keys and clicks go to the thread that owns their window and are handled there,
-// by that thread's modal or message loop. The presenter hands input over without waiting; tests wait
-// until it has been handled.
+// by that thread's modal or message loop, as messages: a key through the dialog manager to the
+// focused control, a click as WM_LBUTTONDOWN and WM_LBUTTONUP to the control under it. The presenter
+// hands input over without waiting; tests wait until it has been handled.
 #include "window_system.h"
 
 namespace {
@@ -36,12 +37,73 @@ void DeliverInput(InputEvent event, bool wait)
     WaitAnsweringSent(held, own, &completion.done);
 }
 
-InputEvent MakeInput(InputKind kind, HWND target)
+InputEvent KeyInput(HWND target, LayerKeyCode key, char ch)
 {
     InputEvent event = {};
-    event.kind = kind;
+    event.kind = INPUT_KEY;
     event.target = target;
+    event.key = key;
+    event.ch = ch;
     return event;
+}
+
+POINT MiddleOf(HWND control)
+{
+    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+    Window* window = FindWindowLocked(control);
+    POINT middle = {0, 0};
+    if (window != nullptr)
+        middle = {window->cx / 2, window->cy / 2};
+    return middle;
+}
+
+// The key as the message that Windows would make of it for the focused window.
+MSG KeyMessage(HWND focus, LayerKeyCode key, char ch)
+{
+    MSG message = {};
+    message.hwnd = focus;
+    message.message = WM_KEYDOWN;
+    switch (key) {
+    case LAYER_KEY_TAB:
+    case LAYER_KEY_SHIFT_TAB: message.wParam = VK_TAB; break;
+    case LAYER_KEY_UP: message.wParam = VK_UP; break;
+    case LAYER_KEY_DOWN: message.wParam = VK_DOWN; break;
+    case LAYER_KEY_LEFT: message.wParam = VK_LEFT; break;
+    case LAYER_KEY_RIGHT: message.wParam = VK_RIGHT; break;
+    case LAYER_KEY_ENTER: message.wParam = VK_RETURN; break;
+    case LAYER_KEY_SPACE: message.wParam = VK_SPACE; break;
+    case LAYER_KEY_ESCAPE: message.wParam = VK_ESCAPE; break;
+    case LAYER_KEY_CLOSE:
+        // Alt+F4: the default procedure turns it into SC_CLOSE, WM_CLOSE and, for a dialog, Cancel.
+        message.message = WM_SYSKEYDOWN;
+        message.wParam = VK_F4;
+        message.lParam = (LPARAM)1 << 29;  // the Alt key is down
+        break;
+    case LAYER_KEY_CHAR:
+        message.message = WM_CHAR;
+        message.wParam = (WPARAM)(unsigned char)ch;
+        break;
+    }
+    return message;
+}
+
+void HandleKey(const InputEvent& event, HWND top, HWND target)
+{
+    // A key meant for a control of the dialog is pressed with the focus on it, where it can have it.
+    if (target != top && TakesFocus(target)) {
+        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+        SetFocusLocked(OwnQueueLocked(), target);
+    }
+    HWND focus;
+    {
+        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+        Window* window = FindWindowLocked(top);
+        if (window == nullptr)
+            return;
+        focus = FindWindowLocked(window->focusChild) != nullptr ? window->focusChild : top;
+    }
+    HandleDialogMessage(top, KeyMessage(focus, event.key, event.ch),
+                        event.key == LAYER_KEY_SHIFT_TAB);
 }
 
 }  // namespace
@@ -57,25 +119,19 @@ void HandleInput(const InputEvent& event)
         HWND targetHandle = target->handle;
         switch (event.kind) {
         case INPUT_KEY:
-            if (target != top && CanTakeFocus(target))
-                SetFocusLocked(target->queue, targetHandle);
             held.unlock();
-            HandleDialogKey(topHandle, event.key, event.ch);
+            HandleKey(event, topHandle, targetHandle);
             held.lock();
             break;
         case INPUT_CLICK:
-            if (target == top || !CanTakeFocus(target))
+            // Only a control that is shown and enabled can be clicked.
+            if (target == top || (target->style & WS_VISIBLE) == 0 || target->enabled != 1)
                 break;
-            SetFocusLocked(target->queue, targetHandle);
-            if (IsPushButton(target)) {
-                held.unlock();
-                SendMessageA(targetHandle, BM_CLICK, 0, 0);
-                held.lock();
-            }
-            break;
-        case INPUT_CLICK_SPIN:
-            if (target->kind == KIND_UPDOWN)
-                StepUpDownLocked(target, event.up);
+            held.unlock();
+            SendMessageA(targetHandle, WM_LBUTTONDOWN, MK_LBUTTON,
+                         MAKELPARAM(event.point.x, event.point.y));
+            SendMessageA(targetHandle, WM_LBUTTONUP, 0, MAKELPARAM(event.point.x, event.point.y));
+            held.lock();
             break;
         }
     }
@@ -95,42 +151,30 @@ void LayerInputKey(LayerKeyCode key, char ch)
             }
         }
     }
-    if (active == nullptr)
-        return;
-    InputEvent event = MakeInput(INPUT_KEY, active);
-    event.key = key;
-    event.ch = ch;
-    DeliverInput(event, false);
+    if (active != nullptr)
+        DeliverInput(KeyInput(active, key, ch), false);
+}
+
+void DeliverClick(HWND control, POINT point, bool wait)
+{
+    InputEvent event = {};
+    event.kind = INPUT_CLICK;
+    event.target = control;
+    event.point = point;
+    DeliverInput(event, wait);
 }
 
 void LayerInputClick(HWND control)
 {
-    DeliverInput(MakeInput(INPUT_CLICK, control), false);
-}
-
-void LayerInputClickSpin(HWND updown, bool up)
-{
-    InputEvent event = MakeInput(INPUT_CLICK_SPIN, updown);
-    event.up = up;
-    DeliverInput(event, false);
+    DeliverClick(control, MiddleOf(control), false);
 }
 
 void LayerPressKey(HWND window, LayerKeyCode key, char ch)
 {
-    InputEvent event = MakeInput(INPUT_KEY, window);
-    event.key = key;
-    event.ch = ch;
-    DeliverInput(event, true);
+    DeliverInput(KeyInput(window, key, ch), true);
 }
 
 void LayerClick(HWND control)
 {
-    DeliverInput(MakeInput(INPUT_CLICK, control), true);
-}
-
-void LayerClickSpin(HWND updown, bool up)
-{
-    InputEvent event = MakeInput(INPUT_CLICK_SPIN, updown);
-    event.up = up;
-    DeliverInput(event, true);
+    DeliverClick(control, MiddleOf(control), true);
 }

@@ -1,7 +1,7 @@
-// Posted messages and the non-modal message loop. GetMessageA and PeekMessageA answer sent messages
-// and handle the user's input inside the call, as Windows handles sent messages there; only posted
+// Posted messages, the order in which every loop (this one and the modal ones) takes what waits for
+// its thread, and the non-modal message loop. GetMessageA and PeekMessageA answer sent messages and
+// handle the user's input inside the call, as Windows handles sent messages there; only posted
 // messages come out.
-#include "../desktop/association_export.h"
 #include "window_system.h"
 
 namespace {
@@ -16,47 +16,23 @@ bool IsWithin(HWND handle, HWND ancestor)
     return false;
 }
 
-bool Matches(const MSG& message, HWND window, UINT filterMin, UINT filterMax)
+bool Matches(const MSG& message, const PostedFilter& filter)
 {
-    if (window != nullptr && !IsWithin(message.hwnd, window))
+    if (filter.window != nullptr && !IsWithin(message.hwnd, filter.window))
         return false;
-    if (filterMin == 0 && filterMax == 0)
+    if (filter.filterMin == 0 && filter.filterMax == 0)
         return true;
-    return message.message >= filterMin && message.message <= filterMax;
+    return message.message >= filter.filterMin && message.message <= filter.filterMax;
 }
 
-// Answers what was sent and handles the input that waits; then takes the first matching posted
-// message. A message for a window destroyed since it was posted is dropped.
+// Steps through the queue until a matching posted message comes out; false when none is left.
 bool NextPostedMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue, MSG* message,
-                       HWND window, UINT filterMin, UINT filterMax, bool remove)
+                       const PostedFilter& filter, bool remove)
 {
     for (;;) {
-        if (!queue->sent.empty()) {
-            AnswerOneSentMessage(held, queue);
-            continue;
-        }
-        if (!queue->input.empty()) {
-            InputEvent event = queue->input.front();
-            queue->input.pop_front();
-            held.unlock();
-            HandleInput(event);
-            held.lock();
-            continue;
-        }
-        for (auto posted = queue->posted.begin(); posted != queue->posted.end();) {
-            if (posted->hwnd != nullptr && FindWindowLocked(posted->hwnd) == nullptr) {
-                posted = queue->posted.erase(posted);
-                continue;
-            }
-            if (Matches(*posted, window, filterMin, filterMax)) {
-                *message = *posted;
-                if (remove)
-                    queue->posted.erase(posted);
-                return true;
-            }
-            ++posted;
-        }
-        return false;
+        QueueStep step = NextQueueStep(held, queue, filter, remove, message);
+        if (step != STEP_HANDLED)
+            return step == STEP_POSTED;
     }
 }
 
@@ -71,23 +47,38 @@ void Post(ThreadQueue* queue, HWND window, UINT message, WPARAM wParam, LPARAM l
     WakeLocked(queue);
 }
 
-LayerKeyCode KeyOfVirtualKey(WPARAM virtualKey, bool* known)
-{
-    *known = true;
-    switch (virtualKey) {
-    case VK_TAB: return LAYER_KEY_TAB;
-    case VK_UP: return LAYER_KEY_UP;
-    case VK_DOWN: return LAYER_KEY_DOWN;
-    case VK_LEFT: return LAYER_KEY_LEFT;
-    case VK_RIGHT: return LAYER_KEY_RIGHT;
-    case VK_RETURN: return LAYER_KEY_ENTER;
-    case VK_SPACE: return LAYER_KEY_SPACE;
-    case VK_ESCAPE: return LAYER_KEY_ESCAPE;
-    default: *known = false; return LAYER_KEY_CHAR;
-    }
-}
-
 }  // namespace
+
+QueueStep NextQueueStep(std::unique_lock<std::mutex>& held, ThreadQueue* queue,
+                        const PostedFilter& filter, bool remove, MSG* message)
+{
+    if (!queue->sent.empty()) {
+        AnswerOneSentMessage(held, queue);
+        return STEP_HANDLED;
+    }
+    if (!queue->input.empty()) {
+        InputEvent event = queue->input.front();
+        queue->input.pop_front();
+        held.unlock();
+        HandleInput(event);
+        held.lock();
+        return STEP_HANDLED;
+    }
+    for (auto posted = queue->posted.begin(); posted != queue->posted.end();) {
+        if (posted->hwnd != nullptr && FindWindowLocked(posted->hwnd) == nullptr) {
+            posted = queue->posted.erase(posted);
+            continue;
+        }
+        if (Matches(*posted, filter)) {
+            *message = *posted;
+            if (remove)
+                queue->posted.erase(posted);
+            return STEP_POSTED;
+        }
+        ++posted;
+    }
+    return STEP_EMPTY;
+}
 
 BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -126,15 +117,8 @@ BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
 {
     std::unique_lock<std::mutex> held(TheWindowSystem().lock);
     ThreadQueue* queue = OwnQueueLocked();
-    while (!NextPostedMessage(held, queue, message, window, filterMin, filterMax, true)) {
-        if (AssociationsChangedHere()) {
-            held.unlock();
-            ExportAssociationsWhenIdle();
-            held.lock();
-            continue;
-        }
-        WaitForWakeLocked(held, queue);
-    }
+    while (!NextPostedMessage(held, queue, message, {window, filterMin, filterMax}, true))
+        WaitWhenIdleLocked(held, queue);
     return message->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -143,8 +127,8 @@ BOOL PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UI
     std::unique_lock<std::mutex> held(TheWindowSystem().lock);
     ThreadQueue* queue = OwnQueueLocked();
     bool remove = (removeMessage & PM_REMOVE) != 0;
-    return NextPostedMessage(held, queue, message, window, filterMin, filterMax, remove) ? TRUE
-                                                                                         : FALSE;
+    return NextPostedMessage(held, queue, message, {window, filterMin, filterMax}, remove) ? TRUE
+                                                                                           : FALSE;
 }
 
 BOOL TranslateMessage(const MSG* message)
@@ -176,15 +160,8 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG message)
             !IsWithin(message->hwnd, dialog))
             return FALSE;
     }
-    bool known = false;
-    if (message->message == WM_KEYDOWN) {
-        LayerKeyCode key = KeyOfVirtualKey(message->wParam, &known);
-        if (known) {
-            HandleDialogKey(dialog, key, 0);
-            return TRUE;
-        }
-    } else if (message->message == WM_CHAR) {
-        HandleDialogKey(dialog, LAYER_KEY_CHAR, (char)message->wParam);
+    if (message->message == WM_KEYDOWN || message->message == WM_CHAR) {
+        HandleDialogMessage(dialog, *message, false);
         return TRUE;
     }
     DispatchMessageA(message);

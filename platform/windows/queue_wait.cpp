@@ -1,10 +1,12 @@
-// Waking a thread for its queue, and the wait for that. A reply to a sent message usually comes
-// within a microsecond or two, while falling asleep and being woken costs ten times as much; so a
-// waiter first watches the queue's wake-up count for a short, bounded time, and only then sleeps on
-// the condition variable. On a single processor there is nobody to watch for, and it sleeps at once.
+// Waking a thread for its queue (also when what it waits for is done), and the wait for that. A reply
+// to a sent message usually comes within a microsecond or two, while falling asleep and being woken
+// costs ten times as much; so a waiter first watches the queue's wake-up count for a short, bounded
+// time, and only then sleeps on the condition variable. On a single processor there is nobody to
+// watch for, and it sleeps at once.
 #include <chrono>
 #include <thread>
 
+#include "../desktop/association_export.h"
 #include "window_system.h"
 
 namespace {
@@ -40,6 +42,15 @@ void WakeLocked(ThreadQueue* queue)
     queue->wake.notify_one();
 }
 
+void CompleteLocked(Completion* completion)
+{
+    if (completion == nullptr)
+        return;
+    completion->done = true;
+    if (completion->waiter != nullptr)
+        WakeLocked(completion->waiter);
+}
+
 void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
 {
     uint32_t seen = queue->signals.load(std::memory_order_relaxed);
@@ -54,4 +65,17 @@ void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
     if (queue->signals.load(std::memory_order_relaxed) != seen)
         return;
     queue->wake.wait(held);
+}
+
+void WaitWhenIdleLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
+{
+    // Done with the registry until the user acts: the desktop files catch up with it first. The
+    // queue may have filled meanwhile, so the caller looks again before anything sleeps.
+    if (AssociationsChangedHere()) {
+        held.unlock();
+        ExportAssociationsWhenIdle();
+        held.lock();
+        return;
+    }
+    WaitForWakeLocked(held, queue);
 }

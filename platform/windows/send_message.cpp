@@ -3,15 +3,6 @@
 // answering what others send to its own windows, so two threads that send to each other go on.
 #include "window_system.h"
 
-void CompleteLocked(Completion* completion)
-{
-    if (completion == nullptr)
-        return;
-    completion->done = true;
-    if (completion->waiter != nullptr)
-        WakeLocked(completion->waiter);
-}
-
 void AnswerOneSentMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
 {
     SentMessage* sent = queue->sent.front();

@@ -1,27 +1,8 @@
-// What the presenter reads: a generation that moves on every visible change, a wait for the next
-// change, and a snapshot of the visible top-level windows. A change costs an atomic increment, and a
-// wake-up only while the presenter waits.
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-
+// What the presenter draws: a snapshot of the visible top-level windows with their controls, each
+// control as its class shows it; and the screen size that centred dialogs are placed in.
 #include "window_system.h"
 
 namespace {
-
-std::atomic<uint64_t> generation{1};
-std::atomic<int> viewWaiters{0};
-
-struct ViewSignal {
-    std::mutex lock;
-    std::condition_variable changed;
-};
-
-ViewSignal& TheViewSignal(void)
-{
-    static ViewSignal* signal = new ViewSignal();
-    return *signal;
-}
 
 bool IsShownLocked(const Window* window)
 {
@@ -29,33 +10,6 @@ bool IsShownLocked(const Window* window)
 }
 
 }  // namespace
-
-void NoteViewChange(void)
-{
-    generation.fetch_add(1);
-    if (viewWaiters.load() > 0) {
-        ViewSignal& signal = TheViewSignal();
-        std::lock_guard<std::mutex> held(signal.lock);
-        signal.changed.notify_all();
-    }
-}
-
-uint64_t LayerViewGeneration(void)
-{
-    return generation.load();
-}
-
-bool LayerWaitForViewChange(uint64_t seen, int timeoutMs)
-{
-    ViewSignal& signal = TheViewSignal();
-    std::unique_lock<std::mutex> held(signal.lock);
-    // Counted before looking, so that a change made meanwhile either is seen or wakes this wait.
-    viewWaiters.fetch_add(1);
-    bool changed = signal.changed.wait_for(held, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                                           [seen] { return generation.load() != seen; });
-    viewWaiters.fetch_sub(1);
-    return changed;
-}
 
 std::vector<LayerWindowView> LayerSnapshotViews(void)
 {
@@ -68,23 +22,33 @@ std::vector<LayerWindowView> LayerSnapshotViews(void)
             continue;
         LayerWindowView view;
         view.window = handle;
-        view.className = window->className;
+        view.className = window->windowClass->name;
         view.text = window->text;
         view.style = window->style;
         view.x = window->x;
         view.y = window->y;
         view.cx = window->cx;
         view.cy = window->cy;
-        view.messageBoxType = window->messageBoxType;
+        view.messageBoxType = DescribeLocked(window).messageBoxType;
         view.enabled = window->enabled == 1;
-        Window* defaultButton = DefaultButtonLocked(window);
+        std::vector<ClassView> looks;
+        std::vector<DialogCode> codes;
+        DialogCode focus = {window->focusChild, 0};
         for (HWND child : window->children) {
+            looks.push_back(DescribeLocked(FindWindowLocked(child)));
+            codes.push_back({child, looks.back().dialogCode});
+            if (child == window->focusChild)
+                focus.code = looks.back().dialogCode;
+        }
+        HWND defaultButton = DefaultButtonAmong(focus, codes);
+        for (size_t i = 0; i < window->children.size(); ++i) {
+            HWND child = window->children[i];
             Window* control = FindWindowLocked(child);
             if ((control->style & WS_VISIBLE) == 0)
                 continue;
             LayerControlView controlView;
             controlView.window = child;
-            controlView.className = control->className;
+            controlView.className = control->windowClass->name;
             controlView.text = control->text;
             controlView.style = control->style;
             controlView.id = control->id;
@@ -94,10 +58,10 @@ std::vector<LayerWindowView> LayerSnapshotViews(void)
             controlView.cy = control->cy;
             controlView.focused = window->focusChild == child;
             controlView.enabled = control->enabled == 1;
-            controlView.isDefault = defaultButton != nullptr && defaultButton->handle == child;
-            controlView.rangeLow = control->rangeLow;
-            controlView.rangeHigh = control->rangeHigh;
-            controlView.position = control->position;
+            controlView.isDefault = defaultButton == child;
+            controlView.rangeLow = looks[i].rangeLow;
+            controlView.rangeHigh = looks[i].rangeHigh;
+            controlView.position = looks[i].position;
             view.controls.push_back(controlView);
         }
         views.push_back(view);

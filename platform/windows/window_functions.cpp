@@ -1,18 +1,31 @@
-// The Windows functions on windows themselves: making, destroying, finding, relations, enabling and
-// the focus.
+// The Windows functions on windows themselves: making (the class sets a new window up on WM_CREATE),
+// destroying, finding, relations, enabling and the focus.
 #include <strings.h>
 #include <unistd.h>
 
 #include "window_system.h"
+
+HWND MakeWindow(const char* className, const char* text, DWORD style, DWORD exStyle, int x, int y,
+                int cx, int cy, HWND parentOrOwner, int id, bool ready)
+{
+    HWND window;
+    {
+        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+        window = CreateWindowLocked(className, text, style, exStyle, x, y, cx, cy, parentOrOwner, id,
+                                    ready);
+    }
+    if (window != nullptr)
+        DeliverMessage(window, WM_CREATE, 0, 0);
+    return window;
+}
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HWND menuOrId, HINSTANCE instance, LPVOID param)
 {
     (void)instance;
     (void)param;
-    std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-    return CreateWindowLocked(className, windowName, style, exStyle, x, y, width, height, parent,
-                              (int)(intptr_t)menuOrId);
+    return MakeWindow(className, windowName, style, exStyle, x, y, width, height, parent,
+                      (int)(intptr_t)menuOrId, true);
 }
 
 BOOL DestroyWindow(HWND handle)
@@ -64,12 +77,10 @@ HWND GetDlgItem(HWND dialog, int id)
     Window* window = FindWindowOrFailLocked(dialog);
     if (window == nullptr)
         return nullptr;
-    for (HWND child : window->children) {
-        if (FindWindowLocked(child)->id == id)
-            return child;
-    }
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
+    HWND child = ChildWithIdLocked(window, id);
+    if (child == nullptr)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return child;
 }
 
 int GetDlgCtrlID(HWND handle)
@@ -89,7 +100,7 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName)
     std::lock_guard<std::mutex> held(system.lock);
     for (auto handle = system.topLevel.rbegin(); handle != system.topLevel.rend(); ++handle) {
         Window* window = FindWindowLocked(*handle);
-        if (className != nullptr && strcasecmp(window->className.c_str(), className) != 0)
+        if (className != nullptr && strcasecmp(window->windowClass->name, className) != 0)
             continue;
         if (windowName != nullptr && window->text != windowName)
             continue;

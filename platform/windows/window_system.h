@@ -1,12 +1,13 @@
-// Inside the window system: the table of windows, the message queue of each thread, and the routines
-// that the window, message, dialog and automation files share. Everything here is guarded by the one
-// lock of the window system; routines named ...Locked expect it to be held.
+// Inside the window system: the table of windows, the window classes, the message queue of each
+// thread, and the routines that the window, message, dialog and automation files share. Everything
+// here is guarded by the one lock of the window system; routines named ...Locked expect it to be held.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -14,16 +15,8 @@
 
 #include "layer/presenter_link.h"
 
-enum WindowKind : uint8_t {
-    KIND_DIALOG,
-    KIND_STATIC,
-    KIND_EDIT,
-    KIND_BUTTON,
-    KIND_UPDOWN,
-    KIND_PROGRESS,
-};
-
 struct ThreadQueue;
+struct Window;
 
 // Someone waits for this to be done: a sender for its answer, a test for its key to be handled.
 struct Completion {
@@ -41,14 +34,14 @@ struct SentMessage {
     Completion completion;
 };
 
-enum InputKind : uint8_t { INPUT_KEY, INPUT_CLICK, INPUT_CLICK_SPIN };
+enum InputKind : uint8_t { INPUT_KEY, INPUT_CLICK };
 
 // The user's input, handled by the thread that owns its target.
 struct InputEvent {
     InputKind kind;
     LayerKeyCode key;
     char ch;
-    bool up;                 // INPUT_CLICK_SPIN: the upper arrow
+    POINT point;             // INPUT_CLICK: where, in dialog units from the control's top left
     HWND target;             // the window for a key, the control for a click
     Completion* completion;  // null when nobody waits
 };
@@ -63,10 +56,32 @@ struct ThreadQueue {
     HWND focus;
 };
 
+// A window class's record of one window's own state (an up-down control's range and buddy, a
+// dialog's procedure); each class derives its own and reaches it through the window.
+struct ClassState {
+    virtual ~ClassState() = default;
+};
+
+// What a class shows of a window's own state, for the presenter and for automation: read under the
+// lock and without messages, so that it works while the owner thread is busy.
+struct ClassView {
+    DWORD dialogCode;                   // what the window answers to WM_GETDLGCODE
+    int rangeLow, rangeHigh, position;  // up-down controls and progress bars
+    UINT messageBoxType;                // MB_* flags of a message box, 0 otherwise
+};
+
+// A window class: its name, its window procedure, the state of a new window, and the view of it.
+struct WindowClass {
+    const char* name;
+    WNDPROC procedure;
+    std::unique_ptr<ClassState> (*makeState)(void);          // null: the class keeps none
+    void (*describe)(const Window* window, ClassView* view);  // null: nothing to show
+};
+
 struct Window {
     HWND handle;
-    WindowKind kind;
-    std::string className;
+    const WindowClass* windowClass;
+    WNDPROC procedure;  // the class's, unless another one was put in front of it
     std::string text;
     DWORD style;
     DWORD exStyle;
@@ -77,18 +92,11 @@ struct Window {
     int x, y, cx, cy;  // dialog units; relative to the parent's client area, or the screen
     uint8_t enabled;
     uint8_t centred;      // DS_CENTER: placed in the middle of the screen, again on every resize
-    uint8_t initialized;  // a dialog has run WM_INITDIALOG; other windows are ready at once
+    uint8_t initialized;  // a dialog has run WM_INITDIALOG; other windows are ready once made
     uint8_t ended;        // EndDialog has been called
     std::vector<HWND> children;  // in creation order
-
-    DLGPROC dialogProc;
-    INT_PTR dialogResult;
     HWND focusChild;  // top-level windows: the control that has (or last had) the focus
-    UINT messageBoxType;
-
-    // Progress bars and up-down controls.
-    int rangeLow, rangeHigh, position;  // up-down: rangeLow is the lower bound, rangeHigh the upper
-    HWND buddy;
+    std::unique_ptr<ClassState> state;
 };
 
 struct WindowSystem {
@@ -103,56 +111,95 @@ struct WindowSystem {
 // The one instance; never destroyed, so threads that outlive main still find it.
 WindowSystem& TheWindowSystem(void);
 
+// The built-in class of that name (without regard to case), or null.
+const WindowClass* FindWindowClass(const char* name);
+// What the window's class shows of it.
+ClassView DescribeLocked(const Window* window);
+
 Window* FindWindowLocked(HWND window);
 // The same for a handle a caller passed in: null sets ERROR_INVALID_WINDOW_HANDLE as the last error.
 Window* FindWindowOrFailLocked(HWND window);
 // The calling thread's queue, made on first use and removed when the thread ends.
 ThreadQueue* OwnQueueLocked(void);
 Window* TopLevelOfLocked(Window* window);
-bool IsPushButton(const Window* window);
-bool CanTakeFocus(const Window* window);
-// The button that Enter presses: the focused push button, else the default push button (or null).
-Window* DefaultButtonLocked(const Window* dialog);
+// The first child with that id, or null.
+HWND ChildWithIdLocked(const Window* parent, int id);
+// The sibling made just before the window, or null.
+HWND PreviousSiblingLocked(const Window* window);
 void CentreOnScreenLocked(Window* window);
 
-// Makes a window or control; null when the class is unknown or the parent is no window.
+// Enters a window in the table, with its class's state; null when the class is unknown or the parent
+// is no window. Sends nothing: MakeWindow does that.
 HWND CreateWindowLocked(const char* className, const char* text, DWORD style, DWORD exStyle, int x,
-                        int y, int cx, int cy, HWND parentOrOwner, int id);
+                        int y, int cx, int cy, HWND parentOrOwner, int id, bool ready);
+// Makes a window and lets its class set it up (WM_CREATE). A window that is not ready is hidden from
+// the presenter and from automation until then (a dialog, until it has run WM_INITDIALOG).
+HWND MakeWindow(const char* className, const char* text, DWORD style, DWORD exStyle, int x, int y,
+                int cx, int cy, HWND parentOrOwner, int id, bool ready);
 // Removes a window and its children from the table without sending anything.
 void RemoveWindowTreeLocked(HWND window);
 void SetFocusLocked(ThreadQueue* queue, HWND window);
 void SetEnabledLocked(Window* window, bool enable);
 
-// Runs the window's procedure on the calling thread (its owner): the dialog procedure first, then
-// the built-in handling of its class.
+// Runs the window's procedure on the calling thread (its owner).
 LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT DefaultDialogHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT ProgressBarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT UpDownProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH on the window's own text; false for other messages.
 bool HandleTextMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-
-// Up-down controls: takes a buddy (moving beside it with UDS_ALIGNRIGHT) and steps by one arrow.
-void AttachBuddyLocked(Window* updown, HWND buddy);
-void StepUpDownLocked(Window* updown, bool up);
 
 // Tells the queue's thread that something is there for it.
 void WakeLocked(ThreadQueue* queue);
 // Waits until the queue's thread is woken (or spuriously); callers look again at what they wait for.
 void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
+// The same for a loop whose thread has nothing else to do: work that waits for such a moment runs
+// first (the desktop export after this process changed the file associations), and then the caller
+// looks again instead of sleeping.
+void WaitWhenIdleLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
+// Marks it done and wakes whoever waits for it; nothing for null.
+void CompleteLocked(Completion* completion);
 // Answers the first message that another thread sent to this one; the lock is let go meanwhile.
 void AnswerOneSentMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
 // Waits until done, answering the messages sent to this thread meanwhile.
 void WaitAnsweringSent(std::unique_lock<std::mutex>& held, ThreadQueue* queue, const bool* done);
-void CompleteLocked(Completion* completion);
+
+// Which posted messages a loop takes: those for the window or its children (any window when null),
+// in the range of message numbers (any message when both are 0).
+struct PostedFilter {
+    HWND window;
+    UINT filterMin, filterMax;
+};
+enum QueueStep : uint8_t { STEP_HANDLED, STEP_POSTED, STEP_EMPTY };
+// One step of the order that every loop keeps: a message sent from another thread is answered first,
+// then the user's input is handled (STEP_HANDLED; the lock is let go meanwhile), then the first
+// matching posted message is copied out (STEP_POSTED), and taken from the queue when remove is set.
+// Posted messages for windows destroyed since are dropped on the way.
+QueueStep NextQueueStep(std::unique_lock<std::mutex>& held, ThreadQueue* queue,
+                        const PostedFilter& filter, bool remove, MSG* message);
 // Handles one input event on the calling thread (the target's owner); then completes it.
 void HandleInput(const InputEvent& event);
-// Acts on a key in a dialog as the dialog manager does (Tab, arrows, Enter, Space, Esc, close).
-void HandleDialogKey(HWND dialog, LayerKeyCode key, char ch);
+// A click on the control at the point (dialog units from its top left), handled on its thread;
+// returns at once, or once it has been handled when wait is set.
+void DeliverClick(HWND control, POINT point, bool wait);
+
+// The dialog manager, on the dialog's thread. A key message (WM_KEYDOWN, WM_CHAR, WM_SYSKEYDOWN) for
+// the dialog's focused control, or the dialog: Tab, Enter and Esc are the dialog's, an arrow too
+// unless the control wants it; everything else goes to the control.
+void HandleDialogMessage(HWND dialog, const MSG& message, bool shift);
+// Whether the dialog manager gives the control the focus: visible, enabled and no static text.
+bool TakesFocus(HWND control);
+// The next tab stop after from (before it, unless forward), wrapping at the ends; the first (or last)
+// when from is none; null when the dialog has none.
+HWND NextTabStop(HWND dialog, HWND from, bool forward);
+// A control and its answer to WM_GETDLGCODE.
+struct DialogCode {
+    HWND control;
+    DWORD code;
+};
+// The button that Enter presses: the focused push button, else the first default push button; null
+// when there is none.
+HWND DefaultButtonAmong(const DialogCode& focus, const std::vector<DialogCode>& controls);
 
 // Builds a dialog from its template and runs it modally on the calling thread; -1 when it cannot be
-// made. messageBoxType is stored in the window (0 for dialogs).
+// made. messageBoxType is kept with the dialog (0 for dialogs).
 INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,
                   LPARAM initParam, UINT messageBoxType);
 
@@ -161,4 +208,3 @@ void NoteViewChange(void);
 
 // True when dialogs can be shown: a presenter draws them, or a test drives them.
 bool LayerAutomationOrPresenter(void);
-

@@ -1,34 +1,10 @@
 // The table of windows and the queues of the threads that own them: making and removing windows,
 // and tidying up after a thread that ends.
-#include <strings.h>
-
 #include <algorithm>
 
 #include "window_system.h"
 
 namespace {
-
-struct ClassEntry {
-    const char* name;
-    WindowKind kind;
-};
-
-const ClassEntry builtInClasses[] = {
-    {WC_DIALOG, KIND_DIALOG},        {"STATIC", KIND_STATIC},
-    {"EDIT", KIND_EDIT},             {"BUTTON", KIND_BUTTON},
-    {UPDOWN_CLASSA, KIND_UPDOWN},    {PROGRESS_CLASSA, KIND_PROGRESS},
-};
-
-const ClassEntry* FindClass(const char* name)
-{
-    if (name == nullptr || IS_INTRESOURCE(name))
-        return nullptr;
-    for (const ClassEntry& entry : builtInClasses) {
-        if (strcasecmp(entry.name, name) == 0)
-            return &entry;
-    }
-    return nullptr;
-}
 
 // A thread that ends takes its windows with it; whoever waits on it gets its answer (0) now.
 void ReleaseQueue(ThreadQueue* queue)
@@ -124,31 +100,22 @@ Window* TopLevelOfLocked(Window* window)
     return window;
 }
 
-bool IsPushButton(const Window* window)
+HWND ChildWithIdLocked(const Window* parent, int id)
 {
-    if (window->kind != KIND_BUTTON)
-        return false;
-    DWORD type = window->style & 0xFu;
-    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
-}
-
-bool CanTakeFocus(const Window* window)
-{
-    return (window->style & WS_VISIBLE) != 0 && window->enabled == 1 &&
-           !(window->kind == KIND_BUTTON && (window->style & 0xFu) == BS_GROUPBOX);
-}
-
-Window* DefaultButtonLocked(const Window* dialog)
-{
-    Window* focus = FindWindowLocked(dialog->focusChild);
-    if (focus != nullptr && IsPushButton(focus))
-        return focus;
-    for (HWND child : dialog->children) {
-        Window* control = FindWindowLocked(child);
-        if (control->kind == KIND_BUTTON && (control->style & 0xFu) == BS_DEFPUSHBUTTON)
-            return control;
+    for (HWND child : parent->children) {
+        if (FindWindowLocked(child)->id == id)
+            return child;
     }
     return nullptr;
+}
+
+HWND PreviousSiblingLocked(const Window* window)
+{
+    Window* parent = FindWindowLocked(window->parent);
+    if (parent == nullptr)
+        return nullptr;
+    auto at = std::find(parent->children.begin(), parent->children.end(), window->handle);
+    return at == parent->children.begin() || at == parent->children.end() ? nullptr : *(at - 1);
 }
 
 void CentreOnScreenLocked(Window* window)
@@ -160,9 +127,9 @@ void CentreOnScreenLocked(Window* window)
 }
 
 HWND CreateWindowLocked(const char* className, const char* text, DWORD style, DWORD exStyle, int x,
-                        int y, int cx, int cy, HWND parentOrOwner, int id)
+                        int y, int cx, int cy, HWND parentOrOwner, int id, bool ready)
 {
-    const ClassEntry* windowClass = FindClass(className);
+    const WindowClass* windowClass = FindWindowClass(className);
     if (windowClass == nullptr) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
@@ -181,8 +148,8 @@ HWND CreateWindowLocked(const char* className, const char* text, DWORD style, DW
     Window* window = new Window();
     system.nextHandle += 4;
     window->handle = (HWND)system.nextHandle;
-    window->kind = windowClass->kind;
-    window->className = windowClass->name;
+    window->windowClass = windowClass;
+    window->procedure = windowClass->procedure;
     window->text = text != nullptr ? text : "";
     window->style = style;
     window->exStyle = exStyle;
@@ -192,24 +159,15 @@ HWND CreateWindowLocked(const char* className, const char* text, DWORD style, DW
     window->cx = cx;
     window->cy = cy;
     window->enabled = (style & WS_DISABLED) == 0 ? 1 : 0;
-    window->initialized = 1;
-    if (window->kind == KIND_PROGRESS) {
-        window->rangeLow = 0;
-        window->rangeHigh = 100;
-    } else if (window->kind == KIND_UPDOWN) {
-        // As on Windows: lower bound 100, upper bound 0, position 0.
-        window->rangeLow = 100;
-        window->rangeHigh = 0;
-    }
+    window->initialized = ready ? 1 : 0;
+    if (windowClass->makeState != nullptr)
+        window->state = windowClass->makeState();
     system.windows[(uintptr_t)window->handle] = window;
 
     if ((style & WS_CHILD) != 0) {
         window->parent = parent->handle;
         window->id = id;
-        HWND previous = parent->children.empty() ? nullptr : parent->children.back();
         parent->children.push_back(window->handle);
-        if (window->kind == KIND_UPDOWN && (style & UDS_AUTOBUDDY) != 0 && previous != nullptr)
-            AttachBuddyLocked(window, previous);
     } else {
         Window* owner = TopLevelOfLocked(parent);
         window->owner = owner != nullptr ? owner->handle : nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "types.h"
+#include "window_styles.h"
 
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 typedef LRESULT(CALLBACK* WNDPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -45,6 +46,7 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+#define WM_GETDLGCODE 0x0087
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -58,6 +60,17 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define WM_APP 0x8000
 
 #define SC_CLOSE 0xF060
+
+#define MK_LBUTTON 0x0001
+
+// What a control answers to WM_GETDLGCODE: the keys it wants, and what kind of control it is.
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
 
 #define BM_CLICK 0x00F5
 #define BN_CLICKED 0
@@ -92,57 +105,6 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define VK_DOWN 0x28
 #define VK_F4 0x73
 
-// Window styles.
-#define WS_OVERLAPPED 0x00000000u
-#define WS_POPUP 0x80000000u
-#define WS_CHILD 0x40000000u
-#define WS_VISIBLE 0x10000000u
-#define WS_DISABLED 0x08000000u
-#define WS_CAPTION 0x00C00000u
-#define WS_BORDER 0x00800000u
-#define WS_DLGFRAME 0x00400000u
-#define WS_VSCROLL 0x00200000u
-#define WS_HSCROLL 0x00100000u
-#define WS_SYSMENU 0x00080000u
-#define WS_GROUP 0x00020000u
-#define WS_TABSTOP 0x00010000u
-#define WS_EX_DLGMODALFRAME 0x00000001u
-#define WS_EX_TOPMOST 0x00000008u
-
-#define DS_3DLOOK 0x0004u
-#define DS_SETFONT 0x0040u
-#define DS_MODALFRAME 0x0080u
-#define DS_CENTER 0x0800u
-
-#define ES_LEFT 0x0000u
-#define ES_CENTER 0x0001u
-#define ES_RIGHT 0x0002u
-#define ES_AUTOHSCROLL 0x0080u
-#define ES_READONLY 0x0800u
-#define ES_NUMBER 0x2000u
-
-#define SS_LEFT 0x0000u
-#define SS_CENTER 0x0001u
-#define SS_RIGHT 0x0002u
-#define SS_ICON 0x0003u
-#define SS_LEFTNOWORDWRAP 0x000Cu
-#define SS_CENTERIMAGE 0x0200u
-
-#define BS_PUSHBUTTON 0x0000u
-#define BS_DEFPUSHBUTTON 0x0001u
-#define BS_GROUPBOX 0x0007u
-
-#define UDS_WRAP 0x0001u
-#define UDS_SETBUDDYINT 0x0002u
-#define UDS_ALIGNRIGHT 0x0004u
-#define UDS_ALIGNLEFT 0x0008u
-#define UDS_AUTOBUDDY 0x0010u
-#define UDS_ARROWKEYS 0x0020u
-#define UDS_HORZ 0x0040u
-#define UDS_NOTHOUSANDS 0x0080u
-
-#define PBS_SMOOTH 0x01u
-
 // Window classes of the controls.
 #define WC_DIALOG "#32770"
 #define UPDOWN_CLASSA "msctls_updown32"
@@ -151,15 +113,7 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define ICC_UPDOWN_CLASS 0x00000010u
 #define ICC_PROGRESS_CLASS 0x00000020u
 
-// Dialog results and message boxes.
-#define IDOK 1
-#define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
-
+// Message boxes.
 #define MB_OK 0x00000000u
 #define MB_OKCANCEL 0x00000001u
 #define MB_YESNO 0x00000004u

@@ -8,13 +8,6 @@ namespace {
 
 const bool automationOn = (LayerEnableAutomation(), true);
 
-const int CONFIG_DIALOG = 9101;
-const int PART_SIZE_DIALOG = 9102;
-const int PROGRESS_DIALOG = 9103;
-const LayerDialogTemplate* configDialog = RegisterConfigDialog(CONFIG_DIALOG, "Konfiguration");
-const LayerDialogTemplate* partSizeDialog = RegisterPartSizeDialog(PART_SIZE_DIALOG, "Teilgröße");
-const LayerDialogTemplate* progressDialog = RegisterProgressDialog(PROGRESS_DIALOG);
-
 const UINT WM_RUN_INNER = WM_APP + 20;
 
 struct Command {
@@ -95,7 +88,7 @@ TEST_F(DialogTest, InitDialogGetsTheParameterAndTrueFocusesTheFirstTabStop)
         seen_.initAnswer = answer;
         HWND focused = nullptr;
         HWND field = nullptr;
-        INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 4711, "Konfiguration",
+        INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 4711, CONFIG_CAPTION,
                                            [&](HWND dialog) {
                                                field = GetDlgItem(dialog, 1001);
                                                focused = LayerFocusedControl(dialog);
@@ -125,7 +118,7 @@ TEST_F(DialogTest, TabAndShiftTabMoveOverTheTabStopsInTemplateOrder)
     std::vector<int> backward;
     std::vector<int> arrows;
     int afterDisabled = 0;
-    RunDialogWithUser(PART_SIZE_DIALOG, RecordingProc, 0, "Teilgröße", [&](HWND dialog) {
+    RunDialogWithUser(PART_SIZE_DIALOG, RecordingProc, 0, PART_SIZE_CAPTION, [&](HWND dialog) {
         auto focusId = [dialog] { return GetDlgCtrlID(LayerFocusedControl(dialog)); };
         forward.push_back(focusId());
         for (int i = 0; i < 6; ++i) {
@@ -172,7 +165,7 @@ TEST_F(DialogTest, KeysSendTheCommandsThatWindowsSends)
         {"the close request is Cancel", IDOK, LAYER_KEY_CLOSE, IDCANCEL, IDCANCEL},
         {"an arrow in the field only steps", 1001, LAYER_KEY_UP, 0, 0},
     };
-    RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 0, "Konfiguration", [&](HWND dialog) {
+    RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 0, CONFIG_CAPTION, [&](HWND dialog) {
         for (const KeyCase& c : cases) {
             LayerPressKey(GetDlgItem(dialog, c.focusId), c.key);
             std::vector<Command> commands = TakeCommands();
@@ -219,7 +212,7 @@ TEST_F(DialogTest, TheOwnerIsDisabledWhileAModalDialogRunsOverIt)
     HWND focusAfter = nullptr;
     std::vector<Command> commandsToDisabledOwner;
     std::vector<bool> enabledInView;
-    INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 0, "Konfiguration",
+    INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 0, CONFIG_CAPTION,
                                        [&](HWND owner) {
         ownerEnabledBefore = IsWindowEnabled(owner) == TRUE;
         LayerPressKey(GetDlgItem(owner, IDCANCEL), LAYER_KEY_TAB);
@@ -262,7 +255,7 @@ TEST_F(DialogTest, DialogsAreCentredAndUpDownControlsSitOnTheirBuddysRightEdge)
         recentred = LayerWindowRect(dialog);
         LayerSetScreenSize(320, 200);
     });
-    RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 0, "Konfiguration", [&](HWND dialog) {
+    RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 0, CONFIG_CAPTION, [&](HWND dialog) {
         field = LayerWindowRect(GetDlgItem(dialog, 1001));
         spinner = LayerWindowRect(GetDlgItem(dialog, 1002));
     });

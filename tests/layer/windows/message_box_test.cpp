@@ -9,8 +9,6 @@ namespace {
 
 const bool automationOn = (LayerEnableAutomation(), true);
 
-const int PROGRESS_DIALOG = 9103;
-const LayerDialogTemplate* progressDialog = RegisterProgressDialog(PROGRESS_DIALOG);
 const UINT WM_WORKER_FINISHED = WM_APP + 1;
 
 struct WorkerBox {

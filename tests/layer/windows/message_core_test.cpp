@@ -11,13 +11,10 @@ namespace {
 
 const bool automationOn = (LayerEnableAutomation(), true);
 
-const int PROGRESS_DIALOG = 9103;
 const int BAR = 1005;
 const int STATUS = 1006;
 const UINT WM_WORKER_FINISHED = WM_APP + 1;
 const UINT WM_WHICH_THREAD = WM_APP + 2;
-
-const LayerDialogTemplate* progressDialog = RegisterProgressDialog(PROGRESS_DIALOG);
 
 // What the worker saw and what the window read back at the end.
 struct ReportRun {

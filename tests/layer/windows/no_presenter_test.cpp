@@ -4,9 +4,6 @@
 
 namespace {
 
-const int PROGRESS_DIALOG = 9103;
-const LayerDialogTemplate* progressDialog = RegisterProgressDialog(PROGRESS_DIALOG);
-
 int procCalls = 0;
 
 INT_PTR CALLBACK CountingProc(HWND window, UINT message, WPARAM, LPARAM)

@@ -10,8 +10,6 @@ namespace {
 
 const bool automationOn = (LayerEnableAutomation(), true);
 
-const int CONFIG_DIALOG = 9101;
-const LayerDialogTemplate* configDialog = RegisterConfigDialog(CONFIG_DIALOG, "Konfiguration");
 const UINT WM_RUN_BOX = WM_APP + 30;
 
 std::mutex commandsLock;
@@ -78,7 +76,7 @@ TEST(PresenterLink, SnapshotsShowTextsFocusDefaultButtonAndPositions)
 {
     std::vector<LayerWindowView> first;
     std::vector<LayerWindowView> afterTab;
-    RunDialogWithUser(CONFIG_DIALOG, ConfigLikeProc, 0, "Konfiguration", [&](HWND dialog) {
+    RunDialogWithUser(CONFIG_DIALOG, ConfigLikeProc, 0, CONFIG_CAPTION, [&](HWND dialog) {
         first = LayerSnapshotViews();
         LayerPressKey(GetDlgItem(dialog, 1001), LAYER_KEY_TAB);
         EnableWindow(GetDlgItem(dialog, 1000), FALSE);
@@ -86,7 +84,7 @@ TEST(PresenterLink, SnapshotsShowTextsFocusDefaultButtonAndPositions)
     });
     ASSERT_EQ(first.size(), 1u);
     const LayerWindowView& view = first[0];
-    EXPECT_EQ(view.text, "Konfiguration");
+    EXPECT_EQ(view.text, CONFIG_CAPTION);
     EXPECT_EQ(view.className, WC_DIALOG);
     EXPECT_TRUE(view.enabled);
     EXPECT_EQ(view.messageBoxType, 0u);
@@ -120,7 +118,7 @@ TEST(PresenterLink, TheGenerationMovesOnVisibleChangesAndWakesAWaitingPresenter)
     bool timedOutWithoutChange = true;
     long long wokenAfterMs = -1;
     std::vector<bool> moved;
-    RunDialogWithUser(CONFIG_DIALOG, ConfigLikeProc, 0, "Konfiguration", [&](HWND dialog) {
+    RunDialogWithUser(CONFIG_DIALOG, ConfigLikeProc, 0, CONFIG_CAPTION, [&](HWND dialog) {
         HWND field = GetDlgItem(dialog, 1001);
         auto changes = [](const std::function<void()>& act) {
             uint64_t before = LayerViewGeneration();
@@ -156,7 +154,7 @@ TEST(PresenterLink, InputGoesToTheTopmostEnabledWindowWithoutWaiting)
     std::vector<int> commandsWhileBox;
     std::vector<bool> enabledWithBox;
     std::string fieldAfterSpin;
-    INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, ConfigLikeProc, 0, "Konfiguration",
+    INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, ConfigLikeProc, 0, CONFIG_CAPTION,
                                        [&](HWND dialog) {
         TakeCommands();
         PostMessageA(dialog, WM_RUN_BOX, 0, 0);

@@ -7,11 +7,6 @@ namespace {
 
 const bool automationOn = (LayerEnableAutomation(), true);
 
-const int CONFIG_DIALOG = 9101;
-const int PART_SIZE_DIALOG = 9102;
-const LayerDialogTemplate* configDialog = RegisterConfigDialog(CONFIG_DIALOG, "Konfiguration");
-const LayerDialogTemplate* partSizeDialog = RegisterPartSizeDialog(PART_SIZE_DIALOG, "Teilgröße");
-
 // Sets the ranges as the two programs do.
 INT_PTR CALLBACK RangesProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
@@ -79,7 +74,7 @@ TEST(UpDown, StepsWrapAndStopAsThePartSizeDialogNeeds)
     std::vector<LRESULT> initialPositions;
     LRESULT byteRange = 0;
     LRESULT gigaRange = 0;
-    RunDialogWithUser(PART_SIZE_DIALOG, RangesProc, 0, "Teilgröße", [&](HWND dialog) {
+    RunDialogWithUser(PART_SIZE_DIALOG, RangesProc, 0, PART_SIZE_CAPTION, [&](HWND dialog) {
         for (int spinner : {1004, 1005, 1006, 1007}) {
             HWND control = GetDlgItem(dialog, spinner);
             initialTexts.push_back(LayerWindowText((HWND)SendMessageA(control, UDM_GETBUDDY, 0, 0)));
@@ -99,7 +94,7 @@ TEST(UpDown, StepsWrapAndStopAsThePartSizeDialogNeeds)
 TEST(UpDown, StepsStopAtOneAndAt2048AsTheConfigurationDialogNeeds)
 {
     LRESULT range = 0;
-    RunDialogWithUser(CONFIG_DIALOG, RangesProc, 0, "Konfiguration", [&](HWND dialog) {
+    RunDialogWithUser(CONFIG_DIALOG, RangesProc, 0, CONFIG_CAPTION, [&](HWND dialog) {
         range = SendDlgItemMessageA(dialog, 1002, UDM_GETRANGE, 0, 0);
         CheckSteps(dialog, configSteps, sizeof configSteps / sizeof configSteps[0]);
     });
@@ -120,7 +115,7 @@ TEST(UpDown, GetPosReadsTheBuddyAndFlagsTextsThatAreNoNumberInRange)
         {"2049", true, 16}, {"-1", true, 16},   {"", true, 16},        {"abc", true, 16},
         {"12a", true, 16}, {" 12", true, 16},   {"1.024", true, 16},   {"99999999999", true, 16},
     };
-    RunDialogWithUser(CONFIG_DIALOG, RangesProc, 0, "Konfiguration", [&](HWND dialog) {
+    RunDialogWithUser(CONFIG_DIALOG, RangesProc, 0, CONFIG_CAPTION, [&](HWND dialog) {
         for (const BuddyTextCase& c : cases) {
             SendDlgItemMessageA(dialog, 1002, UDM_SETPOS, 0, 16);
             SetDlgItemTextA(dialog, 1001, c.text);
@@ -135,7 +130,7 @@ TEST(UpDown, SetPosClampsAnswersThePreviousPositionAndWritesTheBuddy)
 {
     std::vector<LRESULT> answers;
     std::vector<std::string> texts;
-    RunDialogWithUser(CONFIG_DIALOG, RangesProc, 0, "Konfiguration", [&](HWND dialog) {
+    RunDialogWithUser(CONFIG_DIALOG, RangesProc, 0, CONFIG_CAPTION, [&](HWND dialog) {
         for (int wanted : {16, 5000, 0, 2048}) {
             answers.push_back(SendDlgItemMessageA(dialog, 1002, UDM_SETPOS, 0, wanted));
             texts.push_back(LayerWindowText(GetDlgItem(dialog, 1001)));

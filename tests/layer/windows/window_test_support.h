@@ -1,5 +1,6 @@
-// Helpers of the window system's tests: templates made in the test, a thread that acts as the user
-// while the test's main thread runs a modal dialog, and a watchdog that ends a hung test quickly.
+// Helpers of the window system's tests: the programs' own dialogs and templates made in the test, a
+// thread that acts as the user while the test's main thread runs a modal dialog, and a watchdog that
+// ends a hung test quickly.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,13 +16,16 @@
 
 #include "layer/presenter_link.h"
 
-// Control styles as the resource compiler gives them for the programs' dialogs.
+// The programs' own dialogs, converted from their .rc files and registered by the build.
+const int CONFIG_DIALOG = 101;
+const char* const CONFIG_CAPTION = "Parcella Konfiguration";
+const int PART_SIZE_DIALOG = 102;
+const char* const PART_SIZE_CAPTION = "Parcella - Aufteilungseinstellungen";
+const int PROGRESS_DIALOG = 103;
+
+// Styles for the windows that tests make themselves.
 const DWORD CHILD = WS_CHILD | WS_VISIBLE;
 const DWORD FIELD = CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY | ES_NUMBER;
-const DWORD SPINNER = CHILD | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS |
-                      UDS_NOTHOUSANDS;
-const DWORD PUSH = CHILD | WS_TABSTOP | BS_PUSHBUTTON;
-const DWORD DEFAULT_PUSH = CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON;
 const DWORD DIALOG_STYLE = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_CENTER |
                            DS_SETFONT | DS_3DLOOK;
 
@@ -43,56 +47,6 @@ inline const LayerDialogTemplate* RegisterDialog(int id, const char* caption, DW
     kept->set = {&kept->dialog, 1, nullptr, 0};
     LayerRegisterResources(&kept->set);
     return &kept->dialog;
-}
-
-// The part size dialog's layout: four read-only number fields, each with an up-down control made
-// right after it; the gigabytes spinner does not wrap.
-inline const LayerDialogTemplate* RegisterPartSizeDialog(int id, const char* caption)
-{
-    const DWORD label = CHILD | SS_LEFTNOWORDWRAP | SS_CENTERIMAGE;
-    return RegisterDialog(id, caption, DIALOG_STYLE, 164, 125,
-                          {{"EDIT", "", FIELD, 0, 12, 22, 70, 14, 1000},
-                           {UPDOWN_CLASSA, "", SPINNER | UDS_WRAP, 0, 7, 104, 11, 14, 1004},
-                           {"STATIC", "Bytes", label, 0, 87, 22, 65, 14, -1},
-                           {"EDIT", "", FIELD, 0, 12, 41, 70, 14, 1001},
-                           {UPDOWN_CLASSA, "", SPINNER | UDS_WRAP, 0, 18, 104, 11, 14, 1005},
-                           {"STATIC", "Kilobytes", label, 0, 87, 41, 65, 14, -1},
-                           {"EDIT", "", FIELD, 0, 12, 61, 70, 14, 1002},
-                           {UPDOWN_CLASSA, "", SPINNER | UDS_WRAP, 0, 30, 104, 11, 14, 1006},
-                           {"STATIC", "Megabytes", label, 0, 87, 61, 65, 14, -1},
-                           {"EDIT", "", FIELD, 0, 12, 80, 70, 14, 1003},
-                           {UPDOWN_CLASSA, "", SPINNER, 0, 41, 104, 11, 14, 1007},
-                           {"STATIC", "Gigabytes", label, 0, 87, 80, 65, 14, -1},
-                           {"BUTTON", "OK", DEFAULT_PUSH, 0, 52, 104, 50, 14, IDOK},
-                           {"BUTTON", "Abbrechen", PUSH, 0, 107, 104, 50, 14, IDCANCEL},
-                           {"BUTTON", "Größe der Teildateien", CHILD | BS_GROUPBOX, 0, 7, 7, 150,
-                            92, -1}});
-}
-
-// The configuration dialog's layout: one field of 1 .. 2048 with its up-down control, and three
-// buttons.
-inline const LayerDialogTemplate* RegisterConfigDialog(int id, const char* caption)
-{
-    const DWORD label = CHILD | WS_GROUP | SS_LEFT | SS_CENTERIMAGE;
-    return RegisterDialog(id, caption, DIALOG_STYLE, 214, 68,
-                          {{"STATIC", "Max. Übertragungsspeicher", label, 0, 12, 22, 90, 14, -1},
-                           {"EDIT", "", FIELD, 0, 107, 22, 70, 14, 1001},
-                           {UPDOWN_CLASSA, "Spin1", SPINNER, 0, 7, 45, 14, 14, 1002},
-                           {"STATIC", "MB", label, 0, 182, 22, 20, 14, -1},
-                           {"BUTTON", "Aufteilungseinstellungen", CHILD | BS_GROUPBOX, 0, 7, 7, 200,
-                            36, -1},
-                           {"BUTTON", "OK", DEFAULT_PUSH, 0, 47, 46, 50, 14, IDOK},
-                           {"BUTTON", "Abbrechen", PUSH, 0, 102, 46, 50, 14, IDCANCEL},
-                           {"BUTTON", "Deinstallieren", PUSH, 0, 157, 46, 50, 14, 1000}});
-}
-
-// The progress window's layout: a bar and a status line, no tab stops, no caption.
-inline const LayerDialogTemplate* RegisterProgressDialog(int id)
-{
-    return RegisterDialog(
-        id, "", WS_POPUP | WS_VISIBLE | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_3DLOOK, 214, 49,
-        {{PROGRESS_CLASSA, "", CHILD | PBS_SMOOTH, 0, 7, 7, 200, 15, 1005},
-         {"STATIC", "", CHILD | SS_CENTER | SS_CENTERIMAGE, 0, 7, 27, 200, 14, 1006}});
 }
 
 // Ends the process when a test hangs (a deadlock would otherwise wait for ctest's time-out).

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../parcella_layer.h"
+#include "parcella_layer.h"
 
 // Keys a person can press; the presenter maps the terminal's keys to these, tests send them directly.
 enum LayerKeyCode {
@@ -51,3 +51,9 @@ void LayerPressKey(HWND window, LayerKeyCode key, char ch = 0);
 // Clicks a button (or an up-down control's arrow: up = true for the upper one).
 void LayerClick(HWND control);
 void LayerClickSpin(HWND updown, bool up);
+
+// Sees every message just before a window's procedure gets it, on the thread that handles it, as a
+// WH_CALLWNDPROC hook does on Windows; null removes it. For tests of the messages that keys, clicks
+// and controls send.
+typedef void (*LayerMessageHook)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void LayerSetMessageHook(LayerMessageHook hook);

@@ -4,7 +4,7 @@
 // call it to have it done at a point of their choosing.
 #pragma once
 
-#include "types.h"
+#include "layer/types.h"
 
 // Brings the files in line with the keys when the store holds changes below HKEY_CLASSES_ROOT that
 // no export has seen yet; problems go to standard error. 1 when the files match the keys afterwards

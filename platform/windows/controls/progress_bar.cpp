@@ -1,7 +1,13 @@
 // The progress bar: a range (0 .. 100 when new) and a position kept within it.
-#include "window_system.h"
+#include "controls.h"
 
 namespace {
+
+struct ProgressBarState : ClassState {
+    int rangeLow = 0;
+    int rangeHigh = 100;
+    int position = 0;
+};
 
 int Clamp(int value, int low, int high)
 {
@@ -13,7 +19,7 @@ int Clamp(int value, int low, int high)
 }
 
 // Moves the bar; answers the position it had before.
-LRESULT MoveTo(Window* bar, int position)
+LRESULT MoveTo(ProgressBarState* bar, int position)
 {
     int previous = bar->position;
     bar->position = Clamp(position, bar->rangeLow, bar->rangeHigh);
@@ -22,14 +28,12 @@ LRESULT MoveTo(Window* bar, int position)
     return previous;
 }
 
-}  // namespace
-
-LRESULT ProgressBarProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ProgressBarProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message < PBM_SETRANGE || message > PBM_GETPOS)
         return DefWindowProcA(handle, message, wParam, lParam);
     std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-    Window* bar = FindWindowLocked(handle);
+    ProgressBarState* bar = StateOfClass<ProgressBarState>(FindWindowLocked(handle), progressBarClass);
     if (bar == nullptr)
         return 0;
     switch (message) {
@@ -58,3 +62,8 @@ LRESULT ProgressBarProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     }
 }
+
+}  // namespace
+
+const WindowClass progressBarClass = {PROGRESS_CLASSA, ProgressBarProcedure,
+                                      MakeState<ProgressBarState>, DescribeRange<ProgressBarState>};

@@ -1,0 +1,379 @@
+// The up-down control: a range, a position within it, and a buddy field that shows the position as
+// a decimal number (UDS_SETBUDDYINT) and is read back when the position is asked for. Made with
+// UDS_AUTOBUDDY, it takes the control made just before it as its buddy; with UDS_ARROWKEYS it puts a
+// procedure in front of the buddy's, so that Up and Down in the buddy step it.
+#include <algorithm>
+#include <string>
+
+#include "controls.h"
+
+namespace {
+
+struct UpDownState : ClassState {
+    // As on Windows: lower bound 100, upper bound 0, position 0. The lower bound may be the larger.
+    int rangeLow = 100;
+    int rangeHigh = 0;
+    int position = 0;
+    HWND buddy = nullptr;
+    WNDPROC buddyProcedure = nullptr;  // what the buddy had before this took its arrow keys
+};
+
+UpDownState* UpDownOf(Window* window)
+{
+    return StateOfClass<UpDownState>(window, upDownClass);
+}
+
+// An up-down control and its state under the window system's lock, for as long as this lives;
+// updown is null when the handle names no up-down control.
+struct LockedUpDown {
+    std::lock_guard<std::mutex> held;
+    Window* window;
+    UpDownState* updown;
+
+    explicit LockedUpDown(HWND handle)
+        : held(TheWindowSystem().lock), window(FindWindowLocked(handle)), updown(UpDownOf(window))
+    {
+    }
+};
+
+int Lowest(const UpDownState* updown)
+{
+    return std::min(updown->rangeLow, updown->rangeHigh);
+}
+
+int Highest(const UpDownState* updown)
+{
+    return std::max(updown->rangeLow, updown->rangeHigh);
+}
+
+LRESULT PositionAnswer(const UpDownState* updown, bool failed)
+{
+    return (LRESULT)(DWORD)MAKELONG(updown->position, failed ? 1 : 0);
+}
+
+// The buddy's text, read through the buddy's own messages, where the up-down control shows its
+// position there (UDS_SETBUDDYINT); false where it shows none.
+bool ReadBuddyNumber(HWND handle, std::string* text)
+{
+    HWND buddy;
+    {
+        LockedUpDown locked(handle);
+        if (locked.updown == nullptr || (locked.window->style & UDS_SETBUDDYINT) == 0)
+            return false;
+        buddy = locked.updown->buddy;
+    }
+    if (buddy == nullptr || IsWindow(buddy) == FALSE)
+        return false;
+    text->assign((size_t)GetWindowTextLengthA(buddy) + 1, '\0');
+    text->resize((size_t)GetWindowTextA(buddy, text->data(), (int)text->size()));
+    return true;
+}
+
+// A text as a position: true only for a plain decimal number within the range.
+bool ParsePosition(const UpDownState* updown, const std::string& text, int* value)
+{
+    size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && text[at] == '-') {
+        negative = true;
+        ++at;
+    }
+    if (at == text.size())
+        return false;
+    long number = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+        number = number * 10 + (text[at] - '0');
+        if (number > 0x7FFF + 1)
+            return false;
+    }
+    if (negative)
+        number = -number;
+    if (number < Lowest(updown) || number > Highest(updown))
+        return false;
+    *value = (int)number;
+    return true;
+}
+
+// What the up-down shows in its buddy: its style, its buddy and its position, read together.
+struct Showing {
+    bool buddyInt;
+    HWND buddy;
+    int position;
+};
+
+// Shows the position in the buddy, where the style asks for it.
+void ShowInBuddy(const Showing& showing)
+{
+    // No thousands separators: the programs' fields all ask for none.
+    if (showing.buddyInt && showing.buddy != nullptr && IsWindow(showing.buddy) != FALSE)
+        SetWindowTextA(showing.buddy, std::to_string(showing.position).c_str());
+}
+
+Showing ShowingLocked(const Window* window, const UpDownState* updown)
+{
+    return {(window->style & UDS_SETBUDDYINT) != 0, updown->buddy, updown->position};
+}
+
+void MoveToLocked(UpDownState* updown, int position)
+{
+    if (updown->position != position) {
+        updown->position = position;
+        NoteViewChange();
+    }
+}
+
+LRESULT CALLBACK BuddyProcedure(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The up-down control that took the buddy's arrow keys; null when none did.
+Window* UpDownOfBuddyLocked(const Window* buddy)
+{
+    Window* parent = FindWindowLocked(buddy->parent);
+    if (parent == nullptr)
+        return nullptr;
+    for (HWND child : parent->children) {
+        Window* sibling = FindWindowLocked(child);
+        UpDownState* updown = UpDownOf(sibling);
+        if (updown != nullptr && updown->buddy == buddy->handle && updown->buddyProcedure != nullptr)
+            return sibling;
+    }
+    return nullptr;
+}
+
+// Gives the buddy its own procedure back.
+void ReleaseBuddyLocked(UpDownState* updown)
+{
+    Window* buddy = FindWindowLocked(updown->buddy);
+    if (buddy != nullptr && updown->buddyProcedure != nullptr && buddy->procedure == BuddyProcedure)
+        buddy->procedure = updown->buddyProcedure;
+    updown->buddyProcedure = nullptr;
+}
+
+// Takes a buddy (moving beside it with UDS_ALIGNRIGHT, taking its arrow keys with UDS_ARROWKEYS) and
+// shows the position in it; answers the buddy it had before.
+HWND AttachBuddy(HWND handle, HWND buddyHandle)
+{
+    Showing showing;
+    HWND previous;
+    {
+        LockedUpDown locked(handle);
+        Window* window = locked.window;
+        UpDownState* updown = locked.updown;
+        if (updown == nullptr)
+            return nullptr;
+        previous = updown->buddy;
+        ReleaseBuddyLocked(updown);
+        updown->buddy = buddyHandle;
+        Window* buddy = FindWindowLocked(buddyHandle);
+        if (buddy != nullptr && (window->style & UDS_ARROWKEYS) != 0 &&
+            buddy->procedure != BuddyProcedure) {
+            updown->buddyProcedure = buddy->procedure;
+            buddy->procedure = BuddyProcedure;
+        }
+        if (buddy != nullptr && (window->style & UDS_ALIGNRIGHT) != 0) {
+            // Sits on the buddy's right edge; the buddy gives up the room.
+            buddy->cx -= window->cx;
+            window->x = buddy->x + buddy->cx;
+            window->y = buddy->y;
+            window->cy = buddy->cy;
+        }
+        showing = ShowingLocked(window, updown);
+        NoteViewChange();
+    }
+    ShowInBuddy(showing);
+    return previous;
+}
+
+// One step toward the upper bound (or away from it), from the buddy's number where it shows one;
+// wraps at the ends with UDS_WRAP, stops there without.
+void Step(HWND handle, bool up)
+{
+    {
+        LockedUpDown locked(handle);
+        if (locked.updown == nullptr || locked.window->enabled != 1)
+            return;
+    }
+    std::string text;
+    bool haveText = ReadBuddyNumber(handle, &text);
+    Showing showing;
+    {
+        LockedUpDown locked(handle);
+        UpDownState* updown = locked.updown;
+        if (updown == nullptr)
+            return;
+        int current = updown->position;
+        int fromBuddy = 0;
+        if (haveText && ParsePosition(updown, text, &fromBuddy))
+            current = fromBuddy;
+        // The upper arrow moves toward the upper bound, also when that is the smaller number.
+        int delta = updown->rangeHigh >= updown->rangeLow ? 1 : -1;
+        if (!up)
+            delta = -delta;
+        int next = current + delta;
+        bool wraps = (locked.window->style & UDS_WRAP) != 0;
+        if (next > Highest(updown))
+            next = wraps ? Lowest(updown) : Highest(updown);
+        else if (next < Lowest(updown))
+            next = wraps ? Highest(updown) : Lowest(updown);
+        MoveToLocked(updown, next);
+        showing = ShowingLocked(locked.window, updown);
+    }
+    ShowInBuddy(showing);
+}
+
+// UDM_GETPOS: the position comes from the buddy's text; without a buddy number there is none to give.
+LRESULT PositionFromBuddy(HWND handle)
+{
+    std::string text;
+    bool haveText = ReadBuddyNumber(handle, &text);
+    LockedUpDown locked(handle);
+    if (locked.updown == nullptr)
+        return 0;
+    int value = 0;
+    if (!haveText || !ParsePosition(locked.updown, text, &value))
+        return PositionAnswer(locked.updown, true);
+    MoveToLocked(locked.updown, value);
+    return PositionAnswer(locked.updown, false);
+}
+
+LRESULT SetPosition(HWND handle, int wanted)
+{
+    Showing showing;
+    LRESULT previous;
+    {
+        LockedUpDown locked(handle);
+        UpDownState* updown = locked.updown;
+        if (updown == nullptr)
+            return 0;
+        previous = updown->position;
+        MoveToLocked(updown, std::clamp(wanted, Lowest(updown), Highest(updown)));
+        showing = ShowingLocked(locked.window, updown);
+    }
+    ShowInBuddy(showing);
+    return previous;
+}
+
+// The messages of the range and the buddy that need nothing but the up-down's own state.
+LRESULT HandleRangeMessage(HWND handle, UINT message, LPARAM lParam)
+{
+    LockedUpDown locked(handle);
+    UpDownState* updown = locked.updown;
+    if (updown == nullptr)
+        return 0;
+    switch (message) {
+    case UDM_SETRANGE:
+        // As on Windows: the low word is the upper bound, the high word the lower one.
+        updown->rangeHigh = (short)LOWORD(lParam);
+        updown->rangeLow = (short)HIWORD(lParam);
+        NoteViewChange();
+        return 0;
+    case UDM_GETRANGE:
+        return (LRESULT)(DWORD)MAKELONG(updown->rangeHigh, updown->rangeLow);
+    case UDM_GETBUDDY:
+        return (LRESULT)updown->buddy;
+    default:
+        return 0;
+    }
+}
+
+// A click on the control: on its upper half, the upper arrow; on its lower half, the lower one.
+void Click(HWND handle, LPARAM point)
+{
+    int cy;
+    {
+        LockedUpDown locked(handle);
+        if (locked.updown == nullptr)
+            return;
+        cy = locked.window->cy;
+    }
+    Step(handle, 2 * (int)(short)HIWORD(point) < cy);
+}
+
+// Where a person clicks one of the arrows: the top row for the upper one, the bottom row for the
+// lower one.
+POINT ArrowPoint(HWND handle, bool up)
+{
+    LockedUpDown locked(handle);
+    POINT point = {0, 0};
+    if (locked.updown != nullptr)
+        point = {locked.window->cx / 2, up ? 0 : locked.window->cy - 1};
+    return point;
+}
+
+LRESULT CALLBACK UpDownProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE: {
+        HWND previous = nullptr;
+        {
+            LockedUpDown locked(handle);
+            if (locked.updown != nullptr && (locked.window->style & UDS_AUTOBUDDY) != 0)
+                previous = PreviousSiblingLocked(locked.window);
+        }
+        if (previous != nullptr)
+            AttachBuddy(handle, previous);
+        return 0;
+    }
+    case WM_DESTROY: {
+        LockedUpDown locked(handle);
+        if (locked.updown != nullptr)
+            ReleaseBuddyLocked(locked.updown);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        Click(handle, lParam);
+        return 0;
+    case UDM_SETRANGE:
+    case UDM_GETRANGE:
+    case UDM_GETBUDDY:
+        return HandleRangeMessage(handle, message, lParam);
+    case UDM_SETPOS:
+        return SetPosition(handle, (short)LOWORD(lParam));
+    case UDM_GETPOS:
+        return PositionFromBuddy(handle);
+    case UDM_SETBUDDY:
+        return (LRESULT)AttachBuddy(handle, (HWND)wParam);
+    default:
+        return DefWindowProcA(handle, message, wParam, lParam);
+    }
+}
+
+// In front of the buddy's own procedure: Up and Down step the up-down control, and every message
+// then goes on to the buddy.
+LRESULT CALLBACK BuddyProcedure(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND updown = nullptr;
+    WNDPROC next = nullptr;
+    {
+        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+        Window* window = FindWindowLocked(buddy);
+        if (window == nullptr)
+            return 0;
+        Window* owner = UpDownOfBuddyLocked(window);
+        if (owner != nullptr) {
+            updown = owner->handle;
+            next = UpDownOf(owner)->buddyProcedure;
+        } else {
+            next = window->windowClass->procedure;
+        }
+    }
+    if (updown != nullptr && message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN))
+        Step(updown, wParam == VK_UP);
+    return next(buddy, message, wParam, lParam);
+}
+
+}  // namespace
+
+const WindowClass upDownClass = {UPDOWN_CLASSA, UpDownProcedure, MakeState<UpDownState>,
+                                 DescribeRange<UpDownState>};
+
+void LayerInputClickSpin(HWND updown, bool up)
+{
+    DeliverClick(updown, ArrowPoint(updown, up), false);
+}
+
+void LayerClickSpin(HWND updown, bool up)
+{
+    DeliverClick(updown, ArrowPoint(updown, up), true);
+}

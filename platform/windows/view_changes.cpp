@@ -1,0 +1,54 @@
+// What the presenter waits on: a generation that moves on every visible change, and a wait for the
+// next change. A change costs an atomic increment, and a wake-up only while someone waits.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "window_system.h"
+
+namespace {
+
+std::atomic<uint64_t> generation{1};
+std::atomic<int> viewWaiters{0};
+
+struct ViewSignal {
+    std::mutex lock;
+    std::condition_variable changed;
+};
+
+ViewSignal& TheViewSignal(void)
+{
+    static ViewSignal* signal = new ViewSignal();
+    return *signal;
+}
+
+}  // namespace
+
+void NoteViewChange(void)
+{
+    generation.fetch_add(1);
+    if (viewWaiters.load() > 0) {
+        ViewSignal& signal = TheViewSignal();
+        std::lock_guard<std::mutex> held(signal.lock);
+        signal.changed.notify_all();
+    }
+}
+
+uint64_t LayerViewGeneration(void)
+{
+    return generation.load();
+}
+
+bool LayerWaitForViewChange(uint64_t seen, int timeoutMs)
+{
+    ViewSignal& signal = TheViewSignal();
+    std::unique_lock<std::mutex> held(signal.lock);
+    // Counted before looking, so that a change made meanwhile either is seen or wakes this wait.
+    viewWaiters.fetch_add(1);
+    bool changed = signal.changed.wait_for(held, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                           [seen] { return generation.load() != seen; });
+    viewWaiters.fetch_sub(1);
+    return changed;
+}
