@@ -1,10 +1,12 @@
 // The process entry of a Linux program: joins the arguments into one command line, as Windows hands
-// it to WinMain, shows the windows in the terminal when there is one, and runs WinMain.
+// it to WinMain, shows the windows in the terminal when there is one, and runs WinMain; at the end,
+// the desktop files catch up with changes to the file associations that no export has seen.
 #include <string>
 #include <vector>
 
 #include "parcella_layer.h"
 #include "layer/presenter_link.h"
+#include "../desktop/association_export.h"
 #include "../files/file_names.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
@@ -45,5 +47,6 @@ int main(int argc, char** argv)
     PresenterStart();
     int result = WinMain(LayerProgramInstance(), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     PresenterStop();
+    ExportAssociationsAtProgramEnd();
     return result;
 }

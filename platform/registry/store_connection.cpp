@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "registry_store.h"
+#include "../desktop/association_export.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transac
         if (kind == WRITE_TRANSACTION && state == STORE_READ_ONLY)
             return ERROR_ACCESS_DENIED;
 
-        Transaction tx{connection.db, connection.generation, connection.readOnly, SQLITE_OK};
+        Transaction tx{connection.db, connection.generation, connection.readOnly, SQLITE_OK, 0};
         if (connection.schemaChecked != 1) {
             status = RunAttempt(&tx, WRITE_TRANSACTION, CheckSchema);
             if (IsBusy(tx.sqliteError) == 1)
@@ -302,7 +303,16 @@ LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transac
             tx.sqliteError = SQLITE_OK;
         }
         status = RunAttempt(&tx, kind, work);
-        if (IsBusy(tx.sqliteError) != 1)
+        if (IsBusy(tx.sqliteError) != 1) {
+            if (status == ERROR_SUCCESS && tx.classesChanged == 1)
+                NoteAssociationsChanged();
             return status;
+        }
     }
+}
+
+uint8_t StoreOpenedInThisProcess(void)
+{
+    std::lock_guard<std::mutex> lock(storeLock);
+    return (connection.db != nullptr && connection.owner == getpid()) ? 1 : 0;
 }

@@ -23,10 +23,11 @@ protected:
     void SetUp() override
     {
         MakeTempFolder(&folder);
-        const char* home = getenv("HOME");
-        savedHome = home != nullptr ? home : "";
         store = JoinPath(folder.path, "registry.db");
         UsePrivateStore(store);
+        // The process's private home, which the test changes for a while.
+        const char* home = getenv("HOME");
+        savedHome = home != nullptr ? home : "";
     }
     void TearDown() override
     {
