@@ -13,7 +13,7 @@ mkdir -p "$out/corpus"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$root/common" -I"$root/assemble" -I"$root/platform/include" \
     "$root/tests/fuzz/part_header_fuzz.cpp" "$root/assemble/part_header_check.cpp" \
-    "$root"/platform/files/*.cpp "$root/platform/threads/last_error.cpp" \
+    "$root"/platform/core/*.cpp "$root"/platform/files/*.cpp "$root/platform/threads/last_error.cpp" \
     -o "$out/part_header_fuzz" -lpthread
 
 # Seeds: a smallest start part, a full further part and a last part of the 950-byte series.

@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "error_codes.h"
+#include "../core/error_codes.h"
+#include "../core/handle_table.h"
 #include "file_names.h"
-#include "handle_table.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "error_codes.h"
+#include "../core/error_codes.h"
 #include "file_names.h"
 #include "held_file.h"
 

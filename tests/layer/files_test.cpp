@@ -1,6 +1,6 @@
 // The layer's files: sharing against other threads and processes, the read-only rule, regular files
 // only and no open that waits, names that Windows cannot have, error codes, transfers at the end of a
-// file, sizes beyond 4 GiB, closing, deleting and moving.
+// file, sizes beyond 4 GiB, closing, deleting and moving, and the current directory.
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -518,6 +518,43 @@ TEST_F(Files, MoveRefusesWhatWindowsRefuses)
     for (const char* name : {"plain", "readonly", "held"})
         EXPECT_EQ(std::vector<uint8_t>{2}, ReadWholeFile(PathOf(name))) << name;
     EXPECT_FALSE(FileExists(PathOf("new")));
+}
+
+TEST(CurrentDirectory, AnswersLengths)
+{
+    char expected[4096];
+    ASSERT_NE(nullptr, getcwd(expected, sizeof expected));
+    DWORD length = static_cast<DWORD>(strlen(expected));
+
+    char buffer[4096];
+    EXPECT_EQ(length, GetCurrentDirectoryA(sizeof buffer, buffer));
+    EXPECT_STREQ(expected, buffer);
+    memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(length, GetCurrentDirectoryA(length + 1, buffer));
+    EXPECT_STREQ(expected, buffer);
+    // Too small by one: the length needed, zero included, and nothing written.
+    memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(length + 1, GetCurrentDirectoryA(length, buffer));
+    EXPECT_EQ('z', buffer[0]);
+}
+
+// A folder whose name holds a double quote is one that Windows cannot have.
+TEST(CurrentDirectory, WithAQuoteFails)
+{
+    TempFolder folder;
+    MakeTempFolder(&folder);
+    std::string quoted = JoinPath(folder.path, "tools\" \"x");
+    ASSERT_EQ(0, mkdir(quoted.c_str(), 0755));
+    char before[4096];
+    ASSERT_NE(nullptr, getcwd(before, sizeof before));
+    ASSERT_EQ(0, chdir(quoted.c_str()));
+    char buffer[4096] = "untouched";
+    SetLastError(0);
+    EXPECT_EQ(0u, GetCurrentDirectoryA(sizeof buffer, buffer));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+    EXPECT_STREQ("untouched", buffer);
+    ASSERT_EQ(0, chdir(before));
+    RemoveTempFolder(&folder);
 }
 
 }  // namespace

@@ -1,18 +1,14 @@
 // The layer's text services: Windows-convention formatting (argument widths, precision, the buffer
-// limits), copying and appending, and the current directory.
+// limits), copying and appending.
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "parcella_layer.h"
-#include "test_support.h"
 
 namespace {
 
@@ -112,43 +108,6 @@ TEST(TextRoutines, CopyAppendAndLength)
     EXPECT_EQ(0, lstrlenA(nullptr));
     EXPECT_EQ(nullptr, lstrcpyA(buffer, nullptr));
     EXPECT_STREQ("Teildatei", buffer);
-}
-
-TEST(TextRoutines, CurrentDirectoryAnswersLengths)
-{
-    char expected[4096];
-    ASSERT_NE(nullptr, getcwd(expected, sizeof expected));
-    DWORD length = static_cast<DWORD>(strlen(expected));
-
-    char buffer[4096];
-    EXPECT_EQ(length, GetCurrentDirectoryA(sizeof buffer, buffer));
-    EXPECT_STREQ(expected, buffer);
-    memset(buffer, 'z', sizeof buffer);
-    EXPECT_EQ(length, GetCurrentDirectoryA(length + 1, buffer));
-    EXPECT_STREQ(expected, buffer);
-    // Too small by one: the length needed, zero included, and nothing written.
-    memset(buffer, 'z', sizeof buffer);
-    EXPECT_EQ(length + 1, GetCurrentDirectoryA(length, buffer));
-    EXPECT_EQ('z', buffer[0]);
-}
-
-// A folder whose name holds a double quote is one that Windows cannot have.
-TEST(TextRoutines, CurrentDirectoryWithAQuoteFails)
-{
-    TempFolder folder;
-    MakeTempFolder(&folder);
-    std::string quoted = JoinPath(folder.path, "tools\" \"x");
-    ASSERT_EQ(0, mkdir(quoted.c_str(), 0755));
-    char before[4096];
-    ASSERT_NE(nullptr, getcwd(before, sizeof before));
-    ASSERT_EQ(0, chdir(quoted.c_str()));
-    char buffer[4096] = "untouched";
-    SetLastError(0);
-    EXPECT_EQ(0u, GetCurrentDirectoryA(sizeof buffer, buffer));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
-    EXPECT_STREQ("untouched", buffer);
-    ASSERT_EQ(0, chdir(before));
-    RemoveTempFolder(&folder);
 }
 
 }  // namespace

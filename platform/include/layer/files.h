@@ -1,7 +1,9 @@
-// Files on POSIX descriptors, with Windows' sharing and read-only rules.
+// Files on POSIX descriptors, with Windows' sharing and read-only rules, and the current directory.
 #pragma once
 
 #include "types.h"
+
+#define MAX_PATH 260
 
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
@@ -37,3 +39,4 @@ BOOL DeleteFileA(LPCSTR fileName);
 // Renames a file within its file system; with MOVEFILE_REPLACE_EXISTING it takes the place of what
 // has the new name, a link itself and never what the link leads to.
 BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);

@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "../files/error_codes.h"
-#include "../files/file_names.h"
+#include "../core/error_codes.h"
+#include "file_names.h"
 
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
 {
