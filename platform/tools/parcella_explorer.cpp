@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <iconv.h>
-#include <langinfo.h>
 #include <locale.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,58 +24,28 @@
 
 #include "parcella_layer.h"
 #include "../shell/shell_keys.h"
+#include "../text/encoding_conversion.h"
 
 extern char** environ;
 
 namespace {
 
 // Texts in the store are Windows-1252; the terminal has its own encoding.
-std::string ConvertText(const std::string& text, const char* to, const char* from, bool* complete)
-{
-    *complete = false;
-    iconv_t converter = iconv_open(to, from);
-    if (converter == (iconv_t)-1)
-        return text;
-    std::string result;
-    std::vector<char> input(text.begin(), text.end());
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char chunk[256];
-    bool failed = false;
-    while (inLeft > 0 && !failed) {
-        char* out = chunk;
-        size_t outLeft = sizeof(chunk);
-        size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
-        result.append(chunk, sizeof(chunk) - outLeft);
-        if (done == (size_t)-1 && errno != E2BIG)
-            failed = true;
-    }
-    iconv_close(converter);
-    if (failed)
-        return text;
-    *complete = true;
-    return result;
-}
-
-std::string TerminalCodeset()
-{
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && *codeset != '\0' ? codeset : "UTF-8";
-}
-
 std::string ToTerminal(const std::string& ansiText)
 {
-    bool complete;
-    std::string target = TerminalCodeset() + "//TRANSLIT";
-    return ConvertText(ansiText, target.c_str(), "CP1252", &complete);
+    std::string shown;
+    if (ConvertEncoding(ansiText, LocaleCodeset(), "CP1252", LackingCharacter::Transliterate, &shown))
+        return shown;
+    return ansiText;
 }
 
 // The key name as the user typed it, in Windows-1252 when it converts from `codeset`.
-std::string KeyNameFrom(const std::string& typed, const char* codeset)
+std::string KeyNameFrom(const std::string& typed, const std::string& codeset)
 {
-    bool complete;
-    std::string converted = ConvertText(typed, "CP1252", codeset, &complete);
-    return complete ? converted : typed;
+    std::string converted;
+    if (ConvertEncoding(typed, "CP1252", codeset, LackingCharacter::Fail, &converted))
+        return converted;
+    return typed;
 }
 
 // What follows the last dot of the file's name, dot included; empty when the name has none.
@@ -221,7 +189,7 @@ int RunNamedVerb(const std::string& terminalKeyName, const std::string& path)
         return Fail("no verb \"" + terminalKeyName + "\" for " + path);
     // In the terminal's encoding as typed; in UTF-8 from a desktop entry, whatever the launcher's
     // locale; else the bytes as they are.
-    const std::string candidates[] = {KeyNameFrom(terminalKeyName, TerminalCodeset().c_str()),
+    const std::string candidates[] = {KeyNameFrom(terminalKeyName, LocaleCodeset()),
                                       KeyNameFrom(terminalKeyName, "UTF-8"), terminalKeyName};
     for (const std::string& keyName : candidates) {
         if (FindVerb(path, keyName, &keyPath))
