@@ -1,5 +1,5 @@
-// The terminal presenter: when standard input and output are a terminal, one thread of its own owns
-// curses, reads the person's keys and redraws the windows when they change. A second thread only
+// The terminal presenter: when the process has a terminal, one thread of its own owns curses, reads
+// the person's keys and redraws the windows when they change. A second thread only
 // watches the window system and wakes the first at most about 30 times a second, so that a flood of
 // progress reports costs one redraw per frame and no more.
 #define NCURSES_WIDECHAR 1
@@ -33,6 +33,7 @@ std::mutex stateLock;
 std::condition_variable stateChanged;
 StartState startState = STARTING;
 
+TerminalDevice device = {nullptr, nullptr, false};
 std::atomic<bool> active{false};
 std::atomic<bool> stopping{false};
 std::thread drawingThread;
@@ -84,7 +85,7 @@ void WatchViews(void)
 
 SCREEN* OpenCurses(void)
 {
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    SCREEN* screen = newterm(nullptr, device.output, device.input);
     if (screen == nullptr)
         return nullptr;
     raw();  // Ctrl+C arrives as a key: the close request
@@ -123,16 +124,16 @@ void RunPresenter(void)
     // can swallow the press that follows it.
     mmask_t mouse = mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED, nullptr);
     mouseinterval(0);
-    ArmCrashRestore(mouse != 0);
+    StartTerminalTitle(fileno(device.output));
+    ArmCrashRestore(fileno(device.output), mouse != 0, TitleRestoreSequence());
     TellScreenSize();
-    ForgetTerminalTitle();
     std::vector<PresenterHit> hits;
     firstDrawn = LayerViewGeneration();
     Draw(&hits);
     ReportStart(RUNNING);
 
     struct pollfd watched[2];
-    watched[0] = {STDIN_FILENO, POLLIN, 0};
+    watched[0] = {fileno(device.input), POLLIN, 0};
     watched[1] = {wakeRead, POLLIN, 0};
     while (!stopping.load()) {
         int ready = poll(watched, 2, -1);
@@ -158,6 +159,7 @@ void RunPresenter(void)
 
     DisarmCrashRestore();
     endwin();
+    EndTerminalTitle();
     delscreen(screen);
 }
 
@@ -172,12 +174,16 @@ bool PresenterStart(void)
 {
     if (active.load())
         return true;
+    // Texts go out in the terminal's own encoding, also to standard error when there is none.
+    setlocale(LC_CTYPE, "");
     const char* term = getenv("TERM");
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || term == nullptr || term[0] == '\0')
+    if (term == nullptr || term[0] == '\0' || !OpenTerminalDevice(&device))
         return false;
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    if (pipe(pipeEnds) != 0) {
+        CloseTerminalDevice(&device);
         return false;
+    }
     wakeRead = pipeEnds[0];
     wakeWrite = pipeEnds[1];
     fcntl(wakeRead, F_SETFL, O_NONBLOCK);
@@ -185,9 +191,7 @@ bool PresenterStart(void)
     fcntl(wakeRead, F_SETFD, FD_CLOEXEC);
     fcntl(wakeWrite, F_SETFD, FD_CLOEXEC);
 
-    // Texts go out in the terminal's own encoding.
-    setlocale(LC_ALL, "");
-    SaveTerminalState();
+    SaveTerminalState(fileno(device.input));
     InstallCrashRestore();
 
     // Every thread made from here on, the program's too, leaves resizes to the presenter's thread,
@@ -214,6 +218,7 @@ bool PresenterStart(void)
         close(wakeRead);
         close(wakeWrite);
         wakeRead = wakeWrite = -1;
+        CloseTerminalDevice(&device);
         return false;
     }
     watchThread = std::thread(WatchViews);
@@ -238,6 +243,8 @@ void PresenterStop(void)
     close(wakeRead);
     close(wakeWrite);
     wakeRead = wakeWrite = -1;
+    CloseTerminalDevice(&device);
+    WriteKeptMessages();
 }
 
 bool PresenterActive(void)

@@ -34,13 +34,13 @@ expect_restored() {
     ! screen "$name" | grep -q '[┌│█]' || fail "$name: drawing left on the screen"
 }
 
-fields_at_zero() {
-    [ "$(screen "$1" | grep -c '\[0 *\]▲▼')" = "$2" ]
+fields_showing() {
+    [ "$(screen "$1" | grep -c "\[$2 *\]▲▼")" = "$3" ]
 }
 
-# wait_for_fields NAME N: until N fields show 0 with their arrows.
+# wait_for_fields NAME TEXT N: until N fields show TEXT (nothing when empty) with their arrows.
 wait_for_fields() {
-    within 10 fields_at_zero "$1" "$2" || fail "$1: not $2 fields at 0"
+    within 10 fields_showing "$1" "$2" "$3" || fail "$1: not $3 fields showing \"$2\""
 }
 
 # centred NAME COLUMNS ROWS: the outermost frame on the screen sits in the middle (one cell of
@@ -119,9 +119,9 @@ while IFS='|' read -r phase status_line window_title; do
     shown=$(screen "$name")
     check is_utf8 "$shown"
     check expect_title "$name" "$window_title"
-    # The bar: 200 dialog units are 50 cells, 30% of them filled.
+    # The bar: 200 dialog units are 67 cells, 30% of them filled.
     bar=$(printf '%s\n' "$shown" | grep -m1 '█')
-    check expect_equal "$(count '█' "$bar") $(count '░' "$bar")" "15 35" \
+    check expect_equal "$(count '█' "$bar") $(count '░' "$bar")" "20 47" \
         "$name: filled and empty cells in the bar line \"$bar\""
     # No caption bar: the frame's top line is a plain line.
     check expect_match "$(printf '%s\n' "$shown" | grep -m1 '┌')" ' *┌─+┐ *' "$name: the frame's top line"
@@ -167,8 +167,8 @@ term 143 --hold 2
 hup 129 --hold 2
 EOF
 
-# --- Cleaver's part size dialog: caption bar, fields with their spinners, labels, group box, the
-# default button; Up steps the focused field, Tab moves the focus, Down wraps; Enter on a zero size
+# --- Cleaver's part size dialog: caption bar, empty fields with their spinners, labels, group box,
+# the default button; Up steps the focused field, Tab moves the focus, Down wraps; Enter on a zero size
 # puts the warning over the dialog, Esc closes it; the mouse steps a spinner and clicks Abbrechen.
 head -c 950 /dev/zero >"$work/source.bin"
 start cleaver "$bin/Cleaver" "$work/source.bin"
@@ -177,7 +177,8 @@ check expect_title cleaver "$PART_SIZE_DIALOG"
 for text in "Größe der Teildateien" "Bytes" "Kilobytes" "Megabytes" "Gigabytes" "< OK >" "[ Abbrechen ]"; do
     check expect_shows cleaver "$text"
 done
-wait_for_fields cleaver 4
+# The fields start empty, as on Windows.
+wait_for_fields cleaver "" 4
 keys cleaver Up 3
 wait_field cleaver 3
 keys cleaver Tab
@@ -190,7 +191,7 @@ check expect_unstyled cleaver 'Bytes ' $'\e[7m' "the bytes field still looks foc
 keys cleaver Up
 keys cleaver BTab
 keys cleaver Down 3
-wait_for_fields cleaver 4
+wait_for_fields cleaver 0 2
 keys cleaver Enter
 wait_for cleaver "Die eingestellte Größe ist zu gering."
 check expect_title cleaver "Warnung"
@@ -203,11 +204,11 @@ check expect_lacks cleaver "zu gering"
 # Clicks count only once the dialog takes input again: it is drawn undimmed then.
 within 10 row_lacks_code cleaver 'Bytes ' $'\e[2m' || fail "cleaver: the dialog stays dimmed after the warning"
 # The mouse: two clicks on the bytes field's upper arrow, one on the lower, then Abbrechen.
-click cleaver "▲▼  Bytes" 0
+click cleaver "▲▼" 0
 wait_field cleaver 1
-click cleaver "▲▼  Bytes" 0
+click cleaver "▲▼" 0
 wait_field cleaver 2
-click cleaver "▲▼  Bytes" 1
+click cleaver "▲▼" 1
 wait_field cleaver 1
 click cleaver "Abbrechen" 0 press
 check expect_restored cleaver 0
