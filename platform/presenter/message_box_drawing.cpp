@@ -79,10 +79,13 @@ BoxLayout LayOut(const LayerWindowView& view, int screenColumns)
 
 }  // namespace
 
+// A box is laid out for the screen's width (or its narrowest, on a screen narrower): what it needs is
+// that width and the rows it then takes. Every wider screen of as many rows holds it too, since
+// wider lines take no more of them.
 CellSize MessageBoxNeed(const LayerWindowView& view)
 {
     BoxLayout box = LayOut(view, COLS);
-    return {box.minimumColumns, box.outer.bottom - box.outer.top};
+    return {std::max(COLS, box.minimumColumns), box.outer.bottom - box.outer.top};
 }
 
 void DrawMessageBox(const LayerWindowView& view, std::vector<PresenterHit>* hits)

@@ -13,27 +13,6 @@ terminal_height=30
 # Under AddressSanitizer the crash case ends by its signal too, not by the sanitizer's report.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0
 
-title() { T display -p -t "$1" '#{pane_title}'; }
-
-title_is() { [ "$(title "$1")" = "$2" ]; }
-
-# expect_title NAME TEXT: the terminal's title shows the topmost window's text. The presenter sets it
-# after it has drawn the frame, so it may follow the screen by a moment.
-expect_title() {
-    within 2 title_is "$1" "$2" || fail "$1: terminal title \"$(title "$1")\", expected \"$2\""
-}
-
-# expect_restored NAME STATUS: the program ended with STATUS and left the terminal as it found it.
-expect_restored() {
-    local name=$1
-    expect_exit "$name" "$2" 20
-    cmp -s "$work/$name.before" "$work/$name.after" ||
-        fail "$name: terminal modes not restored: $(cat "$work/$name.before") -> $(cat "$work/$name.after")"
-    expect_equal "$(T display -p -t "$name" '#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_cursor_flag}')" \
-        "0 1 0 0" "$name: alternate screen, cursor, mouse, keypad"
-    ! screen "$name" | grep -q '[┌│█]' || fail "$name: drawing left on the screen"
-}
-
 fields_showing() {
     [ "$(screen "$1" | grep -c "\[$2 *\]▲▼")" = "$3" ]
 }
