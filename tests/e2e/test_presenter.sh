@@ -125,8 +125,8 @@ split|3 von 10 Teildateien erstellt (30%)|Parcella - Aufteilung (30%)
 check|3 von 10 Teildateien geprüft (30%)|Parcella - Überprüfung (30%)
 EOF
 
-# --- Every way out gives the terminal back: the program's own end, exit() from the worker, crash
-# signals from the worker, and signals from outside while it waits.
+# --- Every way out gives the terminal back, its title too: the program's own end, exit() from the
+# worker, crash signals from the worker, and signals from outside while it waits.
 while read -r name expected options; do
     # shellcheck disable=SC2086
     start "$name" "$show" --total 10 $options --until "$work/never"
@@ -137,6 +137,8 @@ while read -r name expected options; do
         ;;
     esac
     check expect_restored "$name" "$expected"
+    # The title from before, the host's name in tmux, is back.
+    check expect_title "$name" "$(T display -p -t "$name" '#{host}')"
 done <<'EOF'
 normal 0
 exit 3 --exit-at 2

@@ -141,6 +141,9 @@ keys cleaver Enter
 window cleaver box_complete cleaver Warnung "Die eingestellte Größe ist zu gering."
 expect_sizes cleaver
 close_box cleaver Warnung
+# Keys reach the dialog while the terminal is too small for it: Esc cancels.
+resize cleaver 40 12
+within 10 notice_size cleaver >/dev/null || fail "cleaver at 40x12: no notice"
 keys cleaver Escape
 wait_end cleaver
 
