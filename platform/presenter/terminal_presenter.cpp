@@ -1,7 +1,7 @@
 // The terminal presenter: when the process has a terminal, one thread of its own owns curses, reads
-// the person's keys and redraws the windows when they change. A second thread only
-// watches the window system and wakes the first at most about 30 times a second, so that a flood of
-// progress reports costs one redraw per frame and no more.
+// the person's keys and redraws the windows when they change. A second thread only watches the window
+// system and wakes the first at most about 30 times a second, so that a flood of progress reports
+// costs one redraw per frame and no more.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>

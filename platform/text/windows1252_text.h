@@ -3,7 +3,6 @@
 
 #include <string>
 
-// As wide characters for curses, and as UTF-8 for the terminal's title and standard error. The five
-// unassigned bytes of 0x80 .. 0x9F become U+FFFD rather than C1 controls, which a terminal would act on.
+// As wide characters, for curses and for the locale's encoding (locale_text.h). The five unassigned
+// bytes of 0x80 .. 0x9F become U+FFFD rather than C1 controls, which a terminal would act on.
 std::wstring WideFromWindows1252(const std::string& text);
-std::string Utf8FromWindows1252(const std::string& text);
