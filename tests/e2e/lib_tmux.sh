@@ -170,6 +170,36 @@ expect_restored() {
     ! screen "$name" | grep -q '[┌│█]' || fail "$name: drawing left on the screen"
 }
 
+# frame_margins NAME: "LEFT RIGHT ABOVE BELOW", the empty columns and rows between the outermost
+# frame on the screen and the terminal's edges; a caption bar is the frame's top row.
+frame_margins() {
+    local shown width height first top last frame leading
+    read -r width height < <(T display -p -t "$1" '#{window_width} #{window_height}')
+    shown=$(screen "$1")
+    first=$(printf '%s\n' "$shown" | grep -n -m1 '[│┌]') || return 1
+    top=${first%%:*}
+    [[ "${first#*:}" == *┌* ]] || top=$((top - 1))
+    last=$(printf '%s\n' "$shown" | grep -n '└' | tail -1) || return 1
+    frame=${last#*:}
+    leading=${frame%%└*}
+    frame=${frame%"${frame##*┘}"}
+    echo "${#leading} $((width - ${#frame})) $((top - 1)) $((height - ${last%%:*}))"
+}
+
+# centred NAME: the outermost frame sits in the middle of the terminal (one cell of rounding either
+# way), so the screen is drawn for the terminal's present size.
+centred() {
+    local margins left right above below
+    margins=$(frame_margins "$1") || return 1
+    read -r left right above below <<<"$margins"
+    [ $((left - right)) -ge -1 ] && [ $((left - right)) -le 1 ] &&
+        [ $((above - below)) -ge -1 ] && [ $((above - below)) -le 1 ]
+}
+
+expect_centred() {
+    within 2 centred "$1" || fail "$1: not centred; columns left and right, rows above and below: $(frame_margins "$1")"
+}
+
 box_shown() {
     screen "$1" | python3 "$screen_reader" box "$2"
 }

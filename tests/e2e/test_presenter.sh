@@ -22,25 +22,6 @@ wait_for_fields() {
     within 10 fields_showing "$1" "$2" "$3" || fail "$1: not $3 fields showing \"$2\""
 }
 
-# centred NAME COLUMNS ROWS: the outermost frame on the screen sits in the middle (one cell of
-# rounding either way).
-centred() {
-    local shown top bottom frame leading left right above below
-    shown=$(screen "$1")
-    top=$(printf '%s\n' "$shown" | grep -n -m1 '┌')
-    bottom=$(printf '%s\n' "$shown" | grep -n '┘' | tail -1)
-    frame=${top#*:}
-    leading=${frame%%┌*}
-    left=${#leading}
-    frame=${frame%"${frame##*┐}"}
-    right=$(($2 - ${#frame}))
-    above=$((${top%%:*} - 1))
-    below=$(($3 - ${bottom%%:*}))
-    [ $((left - right)) -ge -1 ] && [ $((left - right)) -le 1 ] &&
-        [ $((above - below)) -ge -1 ] && [ $((above - below)) -le 1 ] ||
-        fail "$1: not centred on $2 x $3: $left columns left, $right right, $above rows above, $below below"
-}
-
 # styled_row NAME TEXT: the rows that hold TEXT, with their colours and attributes as escape codes.
 styled_row() {
     screen "$1" -e | grep -F -- "$2" || true
@@ -104,11 +85,10 @@ while IFS='|' read -r phase status_line window_title; do
         "$name: filled and empty cells in the bar line \"$bar\""
     # No caption bar: the frame's top line is a plain line.
     check expect_match "$(printf '%s\n' "$shown" | grep -m1 '┌')" ' *┌─+┐ *' "$name: the frame's top line"
-    check centred "$name" 100 30
+    check expect_centred "$name"
     # A smaller terminal: the window moves to its middle.
     T resize-window -t "$name" -x 80 -y 24
-    sleep 0.5
-    check centred "$name" 80 24
+    check expect_centred "$name"
     # The window ignores Enter, Esc and the close request; the worker goes on when told.
     keys "$name" Enter
     keys "$name" Escape

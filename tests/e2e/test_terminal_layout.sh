@@ -18,28 +18,6 @@ resize() {
     T resize-window -t "$1" -x "$2" -y "$3"
 }
 
-# centred NAME: the outermost frame on the screen sits in its middle (one cell of rounding either
-# way), so the screen is drawn for the terminal's present size.
-centred() {
-    local shown width height first top last frame leading left right above below
-    read -r width height < <(T display -p -t "$1" '#{window_width} #{window_height}')
-    shown=$(screen "$1")
-    first=$(printf '%s\n' "$shown" | grep -n -m1 '[│┌]') || return 1
-    top=${first%%:*}
-    # A caption bar has no frame glyph: the frame's top is the row above its first side.
-    [[ "${first#*:}" == *┌* ]] || top=$((top - 1))
-    last=$(printf '%s\n' "$shown" | grep -n '└' | tail -1) || return 1
-    frame=${last#*:}
-    leading=${frame%%└*}
-    left=${#leading}
-    frame=${frame%"${frame##*┘}"}
-    right=$((width - ${#frame}))
-    above=$((top - 1))
-    below=$((height - ${last%%:*}))
-    [ $((left - right)) -ge -1 ] && [ $((left - right)) -le 1 ] &&
-        [ $((above - below)) -ge -1 ] && [ $((above - below)) -le 1 ]
-}
-
 # notice_size NAME: "COLUMNS ROWS" when the screen shows the notice of a terminal too small, and
 # nothing else.
 notice_size() {
