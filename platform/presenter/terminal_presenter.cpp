@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "terminal_presenter.h"
@@ -168,6 +169,29 @@ void StopAtExit(void)
     PresenterStop();
 }
 
+// A thread of the presenter, or false when none can be made (the address space or the number of
+// tasks is exhausted): the program then runs without a presenter, its texts on standard error.
+bool StartThread(std::thread* thread, void (*routine)(void))
+{
+    try {
+        *thread = std::thread(routine);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+// Undoes what a start did before it failed.
+void AbandonStart(const sigset_t* before)
+{
+    DisarmCrashRestore();
+    pthread_sigmask(SIG_SETMASK, before, nullptr);
+    close(wakeRead);
+    close(wakeWrite);
+    wakeRead = wakeWrite = -1;
+    CloseTerminalDevice(&device);
+}
+
 }  // namespace
 
 bool PresenterStart(void)
@@ -204,24 +228,27 @@ bool PresenterStart(void)
 
     stopping.store(false);
     startState = STARTING;
-    drawingThread = std::thread(RunPresenter);
+    if (!StartThread(&drawingThread, RunPresenter)) {
+        AbandonStart(&before);
+        return false;
+    }
     StartState outcome;
     {
         std::unique_lock<std::mutex> held(stateLock);
         stateChanged.wait(held, [] { return startState != STARTING; });
         outcome = startState;
     }
+    if (outcome == RUNNING && !StartThread(&watchThread, WatchViews)) {
+        // Curses is up: the drawing thread gives the terminal back before the start is abandoned.
+        stopping.store(true);
+        Wake();
+        outcome = FAILED;
+    }
     if (outcome == FAILED) {
         drawingThread.join();
-        DisarmCrashRestore();
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        close(wakeRead);
-        close(wakeWrite);
-        wakeRead = wakeWrite = -1;
-        CloseTerminalDevice(&device);
+        AbandonStart(&before);
         return false;
     }
-    watchThread = std::thread(WatchViews);
     active.store(true);
     if (!exitHookSet) {
         exitHookSet = true;

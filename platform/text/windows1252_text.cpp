@@ -1,4 +1,4 @@
-// Windows-1252 texts as wide characters.
+// Windows-1252 texts as wide characters and as UTF-8.
 #include "windows1252_text.h"
 
 namespace {
@@ -25,4 +25,23 @@ std::wstring WideFromWindows1252(const std::string& text)
             wide.push_back((wchar_t)byte);
     }
     return wide;
+}
+
+std::string Utf8FromWindows1252(const std::string& text)
+{
+    std::string utf8;
+    for (wchar_t c : WideFromWindows1252(text)) {
+        unsigned code = (unsigned)c;
+        if (code < 0x80) {
+            utf8.push_back((char)code);
+        } else if (code < 0x800) {
+            utf8.push_back((char)(0xC0 | (code >> 6)));
+            utf8.push_back((char)(0x80 | (code & 0x3F)));
+        } else {
+            utf8.push_back((char)(0xE0 | (code >> 12)));
+            utf8.push_back((char)(0x80 | ((code >> 6) & 0x3F)));
+            utf8.push_back((char)(0x80 | (code & 0x3F)));
+        }
+    }
+    return utf8;
 }

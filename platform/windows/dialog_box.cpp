@@ -63,7 +63,7 @@ void RunModalLoop(HWND handle)
         if (step == STEP_HANDLED)
             continue;
         if (step == STEP_EMPTY) {
-            WaitForWakeLocked(held, queue);
+            WaitWhenIdleLocked(held, queue);
             continue;
         }
         if (message.message == WM_QUIT) {

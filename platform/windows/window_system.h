@@ -151,6 +151,10 @@ bool HandleTextMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
 void WakeLocked(ThreadQueue* queue);
 // Waits until the queue's thread is woken (or spuriously); callers look again at what they wait for.
 void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
+// The same for a loop whose thread has nothing else to do: work that waits for such a moment runs
+// first (the desktop export after this process changed the file associations), and then the caller
+// looks again instead of sleeping.
+void WaitWhenIdleLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
 // Marks it done and wakes whoever waits for it; nothing for null.
 void CompleteLocked(Completion* completion);
 // Answers the first message that another thread sent to this one; the lock is let go meanwhile.

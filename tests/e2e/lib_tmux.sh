@@ -13,6 +13,8 @@ screen_reader=$e2e_here/lib_screen.py
 socket=parcella-e2e-$$
 export LANG=C.UTF-8
 export PARCELLA_REGISTRY=$work/registry.db
+# The desktop files that the layer exports from the integration keys stay in the work folder.
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
 terminal_width=120
 terminal_height=40
 terminal=

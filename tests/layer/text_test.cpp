@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "parcella_layer.h"
+#include "test_support.h"
 
 namespace {
 
@@ -128,6 +130,25 @@ TEST(TextRoutines, CurrentDirectoryAnswersLengths)
     memset(buffer, 'z', sizeof buffer);
     EXPECT_EQ(length + 1, GetCurrentDirectoryA(length, buffer));
     EXPECT_EQ('z', buffer[0]);
+}
+
+// A folder whose name holds a double quote is one that Windows cannot have.
+TEST(TextRoutines, CurrentDirectoryWithAQuoteFails)
+{
+    TempFolder folder;
+    MakeTempFolder(&folder);
+    std::string quoted = JoinPath(folder.path, "tools\" \"x");
+    ASSERT_EQ(0, mkdir(quoted.c_str(), 0755));
+    char before[4096];
+    ASSERT_NE(nullptr, getcwd(before, sizeof before));
+    ASSERT_EQ(0, chdir(quoted.c_str()));
+    char buffer[4096] = "untouched";
+    SetLastError(0);
+    EXPECT_EQ(0u, GetCurrentDirectoryA(sizeof buffer, buffer));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+    EXPECT_STREQ("untouched", buffer);
+    ASSERT_EQ(0, chdir(before));
+    RemoveTempFolder(&folder);
 }
 
 }  // namespace

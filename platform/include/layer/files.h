@@ -23,6 +23,8 @@
 
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
 
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
@@ -32,3 +34,6 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
 DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
 BOOL CloseHandle(HANDLE object);
 BOOL DeleteFileA(LPCSTR fileName);
+// Renames a file within its file system; with MOVEFILE_REPLACE_EXISTING it takes the place of what
+// has the new name, a link itself and never what the link leads to.
+BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
