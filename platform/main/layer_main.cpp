@@ -1,15 +1,19 @@
-// The process entry of a Linux program: joins the arguments into one command line, as Windows hands
-// it to WinMain, shows the windows in the terminal when there is one, and runs WinMain; at the end,
-// the desktop files catch up with changes to the file associations that no export has seen.
+// The process entry of a Linux program: answers --help and --version; otherwise joins the arguments
+// into one command line, as Windows hands it to WinMain, shows the windows in the terminal when there
+// is one, and runs WinMain; at the end, the desktop files catch up with changes to the file
+// associations that no export has seen.
 #include <string>
 #include <vector>
 
-#include "parcella_layer.h"
+#include "help_and_version.h"
 #include "layer/presenter_link.h"
+#include "parcella_layer.h"
 #include "../desktop/association_export.h"
 #include "../files/file_names.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+// The program's name, from its build (parcella_layer_entry).
+extern const char LAYER_PROGRAM_NAME[];
 
 namespace {
 
@@ -35,6 +39,8 @@ std::string CommandLineArgument(const std::string& argument)
 
 int main(int argc, char** argv)
 {
+    if (AnswerHelpOrVersion(LAYER_PROGRAM_NAME, argc, argv))
+        return 0;
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)

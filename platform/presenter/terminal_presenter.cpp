@@ -1,7 +1,7 @@
-// The terminal presenter: when standard input and output are a terminal, one thread of its own owns
-// curses, reads the person's keys and redraws the windows when they change. A second thread only
-// watches the window system and wakes the first at most about 30 times a second, so that a flood of
-// progress reports costs one redraw per frame and no more.
+// The terminal presenter: when the process has a terminal, one thread of its own owns curses, reads
+// the person's keys and redraws the windows when they change. A second thread only watches the window
+// system and wakes the first at most about 30 times a second, so that a flood of progress reports
+// costs one redraw per frame and no more.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
@@ -34,6 +34,7 @@ std::mutex stateLock;
 std::condition_variable stateChanged;
 StartState startState = STARTING;
 
+TerminalDevice device = {nullptr, nullptr, false};
 std::atomic<bool> active{false};
 std::atomic<bool> stopping{false};
 std::thread drawingThread;
@@ -85,7 +86,7 @@ void WatchViews(void)
 
 SCREEN* OpenCurses(void)
 {
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    SCREEN* screen = newterm(nullptr, device.output, device.input);
     if (screen == nullptr)
         return nullptr;
     raw();  // Ctrl+C arrives as a key: the close request
@@ -124,16 +125,16 @@ void RunPresenter(void)
     // can swallow the press that follows it.
     mmask_t mouse = mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED, nullptr);
     mouseinterval(0);
-    ArmCrashRestore(mouse != 0);
+    StartTerminalTitle(fileno(device.output));
+    ArmCrashRestore(fileno(device.output), mouse != 0, TitleRestoreSequence());
     TellScreenSize();
-    ForgetTerminalTitle();
     std::vector<PresenterHit> hits;
     firstDrawn = LayerViewGeneration();
     Draw(&hits);
     ReportStart(RUNNING);
 
     struct pollfd watched[2];
-    watched[0] = {STDIN_FILENO, POLLIN, 0};
+    watched[0] = {fileno(device.input), POLLIN, 0};
     watched[1] = {wakeRead, POLLIN, 0};
     while (!stopping.load()) {
         int ready = poll(watched, 2, -1);
@@ -159,6 +160,7 @@ void RunPresenter(void)
 
     DisarmCrashRestore();
     endwin();
+    EndTerminalTitle();
     delscreen(screen);
 }
 
@@ -187,6 +189,7 @@ void AbandonStart(const sigset_t* before)
     close(wakeRead);
     close(wakeWrite);
     wakeRead = wakeWrite = -1;
+    CloseTerminalDevice(&device);
 }
 
 }  // namespace
@@ -195,12 +198,16 @@ bool PresenterStart(void)
 {
     if (active.load())
         return true;
+    // Texts go out in the terminal's own encoding, also to standard error when there is none.
+    setlocale(LC_CTYPE, "");
     const char* term = getenv("TERM");
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || term == nullptr || term[0] == '\0')
+    if (term == nullptr || term[0] == '\0' || !OpenTerminalDevice(&device))
         return false;
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    if (pipe(pipeEnds) != 0) {
+        CloseTerminalDevice(&device);
         return false;
+    }
     wakeRead = pipeEnds[0];
     wakeWrite = pipeEnds[1];
     fcntl(wakeRead, F_SETFL, O_NONBLOCK);
@@ -208,9 +215,7 @@ bool PresenterStart(void)
     fcntl(wakeRead, F_SETFD, FD_CLOEXEC);
     fcntl(wakeWrite, F_SETFD, FD_CLOEXEC);
 
-    // Texts go out in the terminal's own encoding.
-    setlocale(LC_ALL, "");
-    SaveTerminalState();
+    SaveTerminalState(fileno(device.input));
     InstallCrashRestore();
 
     // Every thread made from here on, the program's too, leaves resizes to the presenter's thread,
@@ -265,6 +270,8 @@ void PresenterStop(void)
     close(wakeRead);
     close(wakeWrite);
     wakeRead = wakeWrite = -1;
+    CloseTerminalDevice(&device);
+    WriteKeptMessages();
 }
 
 bool PresenterActive(void)

@@ -67,6 +67,7 @@ struct ClassState {
 struct ClassView {
     DWORD dialogCode;                   // what the window answers to WM_GETDLGCODE
     int rangeLow, rangeHigh, position;  // up-down controls and progress bars
+    bool messageBox;                    // a message box's dialog
     UINT messageBoxType;                // MB_* flags of a message box, 0 otherwise
 };
 
@@ -199,9 +200,9 @@ struct DialogCode {
 HWND DefaultButtonAmong(const DialogCode& focus, const std::vector<DialogCode>& controls);
 
 // Builds a dialog from its template and runs it modally on the calling thread; -1 when it cannot be
-// made. messageBoxType is kept with the dialog (0 for dialogs).
+// made. A message box's type is kept with its dialog; messageBoxType is null for other dialogs.
 INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,
-                  LPARAM initParam, UINT messageBoxType);
+                  LPARAM initParam, const UINT* messageBoxType);
 
 // Something a person could see has changed.
 void NoteViewChange(void);
