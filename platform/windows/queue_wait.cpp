@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../desktop/association_export.h"
 #include "window_system.h"
 
 namespace {
@@ -64,4 +65,17 @@ void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
     if (queue->signals.load(std::memory_order_relaxed) != seen)
         return;
     queue->wake.wait(held);
+}
+
+void WaitWhenIdleLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
+{
+    // Done with the registry until the user acts: the desktop files catch up with it first. The
+    // queue may have filled meanwhile, so the caller looks again before anything sleeps.
+    if (AssociationsChangedHere()) {
+        held.unlock();
+        ExportAssociationsWhenIdle();
+        held.lock();
+        return;
+    }
+    WaitForWakeLocked(held, queue);
 }
