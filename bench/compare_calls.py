@@ -27,7 +27,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench  # noqa: E402
 
-CALLS = ("openat,close,read,write,newfstatat,fstat,statx,flock,fadvise64,ftruncate,fallocate,lseek,"
+CALLS = ("openat,close,read,write,newfstatat,fstat,statx,fcntl,flock,fadvise64,ftruncate,fallocate,lseek,"
          "pread64,pwrite64,madvise,mmap,munmap,sched_yield,rename,renameat,renameat2,link,linkat,"
          "unlink,unlinkat,fsync,fdatasync,copy_file_range,sendfile,splice")
 HUGE_PAGE = 2 << 20
@@ -139,7 +139,8 @@ def normalize(calls, folder):
             lines.append(line)
             if isinstance(result, int) and result > 0:
                 positions[fd] += result
-        elif call in ("close", "flock", "fadvise64", "ftruncate", "fallocate", "fsync", "fdatasync", "fstat"):
+        elif call in ("close", "fcntl", "flock", "fadvise64", "ftruncate", "fallocate", "fsync", "fdatasync",
+                      "fstat"):
             fd = number(args[0]) if args[0].lstrip("-").isdigit() else None
             if fd not in names:
                 continue

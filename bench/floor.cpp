@@ -52,18 +52,33 @@ void Yield()
     sched_yield();
 }
 
-// CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, flags, NULL): open, a look at the existing
-// file, the exclusive lock, and the read-ahead hint for FILE_FLAG_SEQUENTIAL_SCAN.
-void OpenForReading(const std::string& path, uint8_t sequential, OpenFile* file)
+// What CreateFileA does after its open, which never waits (O_NONBLOCK): a look at a file that existed
+// (regular files only), transfers that wait again, the exclusive lock, and an existing file that is to
+// be replaced emptied only then.
+void FinishOpen(OpenFile* file, const std::string& path, uint8_t created, uint8_t empties)
 {
-    file->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file->fd < 0)
-        Fail("cannot open", path);
-    struct stat status;
-    if (fstat(file->fd, &status) != 0 || S_ISDIR(status.st_mode))
+    if (created == 0) {
+        struct stat status;
+        if (fstat(file->fd, &status) != 0 || !S_ISREG(status.st_mode))
+            Fail("cannot open", path);
+    }
+    int flags = fcntl(file->fd, F_GETFL);
+    if (flags < 0 || fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         Fail("cannot open", path);
     if (flock(file->fd, LOCK_EX | LOCK_NB) != 0)
         Fail("cannot lock", path);
+    if (empties == 1 && created == 0 && ftruncate(file->fd, 0) != 0)
+        Fail("cannot empty", path);
+}
+
+// CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, flags, NULL), with the read-ahead hint for
+// FILE_FLAG_SEQUENTIAL_SCAN.
+void OpenForReading(const std::string& path, uint8_t sequential, OpenFile* file)
+{
+    file->fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file->fd < 0)
+        Fail("cannot open", path);
+    FinishOpen(file, path, 0, 0);
     if (sequential == 1)
         posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     file->readsAhead = 1;
@@ -71,32 +86,70 @@ void OpenForReading(const std::string& path, uint8_t sequential, OpenFile* file)
     file->end = 0;
 }
 
-// CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, flags, NULL): a new file in one call; an
-// existing one is opened, looked at, locked and only then emptied. Write-only: no read-ahead hint.
+// CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, flags, NULL): a new file in one call, else
+// the existing one (or, through a link to nothing, the file it names). Write-only: no read-ahead hint.
 void CreateForWriting(const std::string& path, OpenFile* file)
 {
+    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
     uint8_t created = 1;
-    file->fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+    file->fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
     if (file->fd < 0 && errno == EEXIST) {
         created = 0;
-        file->fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        file->fd = open(path.c_str(), flags);
         if (file->fd < 0 && errno == ENOENT) {
-            file->fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_CREAT, 0666);
+            file->fd = open(path.c_str(), flags | O_CREAT, 0666);
             created = 1;
         }
     }
     if (file->fd < 0)
         Fail("cannot create", path);
-    if (created == 0) {
-        struct stat status;
-        if (fstat(file->fd, &status) != 0 || S_ISDIR(status.st_mode))
-            Fail("cannot create", path);
-    }
-    if (flock(file->fd, LOCK_EX | LOCK_NB) != 0)
-        Fail("cannot lock", path);
-    if (created == 0 && ftruncate(file->fd, 0) != 0)
-        Fail("cannot empty", path);
+    FinishOpen(file, path, created, 1);
     file->readsAhead = 0;
+}
+
+// CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL); 0 when the name is taken.
+uint8_t CreateNewFile(const std::string& path, OpenFile* file)
+{
+    file->fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+    if (file->fd < 0)
+        return 0;
+    FinishOpen(file, path, 1, 0);
+    file->readsAhead = 0;
+    return 1;
+}
+
+// The layer's test that nobody holds a file open: its own exclusive lock, taken without following a
+// link and without waiting; -1 when there is no regular file to lock.
+int LockUnheldFile(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        Fail("held by another opener:", path);
+    return fd;
+}
+
+// MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING): both names looked at, both files locked, rename.
+void MoveReplacing(const std::string& from, const std::string& to)
+{
+    struct stat status;
+    if (lstat(from.c_str(), &status) != 0)
+        Fail("cannot move", from);
+    uint8_t replaces = lstat(to.c_str(), &status) == 0 ? 1 : 0;
+    int fromLock = LockUnheldFile(from);
+    int toLock = replaces == 1 && S_ISREG(status.st_mode) ? LockUnheldFile(to) : -1;
+    if (rename(from.c_str(), to.c_str()) != 0)
+        Fail("cannot move onto", to);
+    if (fromLock >= 0)
+        close(fromLock);
+    if (toLock >= 0)
+        close(toLock);
 }
 
 void CloseFile(OpenFile* file)
@@ -284,18 +337,44 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
     return 0;
 }
 
-// Mender creates the joined file under the target's own name once the check has passed. When it joins
-// into a new file of its own and moves it onto the name at the end, these two are where the floor
-// does the same.
-void CreateJoinTarget(const std::string& targetPath, OpenFile* target)
+// Mender joins into a file of its own beside the target, the first free one of the names target.join0
+// to target.join9, once every further part has passed the check, and when the join is complete closes
+// it and moves it onto the target's name.
+std::string CreateJoinFile(const std::string& targetPath, OpenFile* joinFile)
 {
-    CreateForWriting(targetPath, target);
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        std::string joinPath = targetPath + ".join" + digit;
+        if (CreateNewFile(joinPath, joinFile) == 1)
+            return joinPath;
+    }
+    Fail("no free join file beside", targetPath);
 }
 
-void FinishJoinTarget(const std::string& targetPath, OpenFile* target)
+void CompleteJoin(const std::string& joinPath, const std::string& targetPath, OpenFile* joinFile)
 {
-    (void)targetPath;
-    CloseFile(target);
+    CloseFile(joinFile);
+    MoveReplacing(joinPath, targetPath);
+}
+
+// The size of the part whose data begins where remaining bytes of the source are still to come.
+uint32_t ExpectedPartSize(uint32_t partSize, uint64_t remaining)
+{
+    uint32_t dataSize = partSize - PART_HEADER_SIZE;
+    return remaining < dataSize ? static_cast<uint32_t>(remaining) + PART_HEADER_SIZE : partSize;
+}
+
+// Opens part index of the series and holds it to the start part, as both of Mender's passes do.
+void OpenSeriesPart(const std::string& seriesPath, uint32_t index, uint32_t expectedSize, const PartHeader* start,
+                    OpenFile* part)
+{
+    std::string name = PartName(seriesPath, index);
+    OpenForReading(name, 0, part);
+    PartHeader header;
+    if (ReadHeader(part, name, index == 0 ? 1 : 0, &header) != 1 || header.fileSize != expectedSize ||
+        header.index != index || header.sourceSize != start->sourceSize) {
+        std::fprintf(stderr, "parcella-floor: %s does not belong to the series\n", name.c_str());
+        std::exit(1);
+    }
 }
 
 int Join(const std::string& startPartPath, uint32_t settingBytes)
@@ -310,55 +389,40 @@ int Join(const std::string& startPartPath, uint32_t settingBytes)
     CloseFile(&startPart);
     uint32_t partSize = start.fileSize;
     uint32_t count = CountParts(start.sourceSize, partSize);
-    uint32_t fullDataSize = partSize - PART_HEADER_SIZE;
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, partSize);
     uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
     if (buffer == nullptr)
         Fail("no memory for", startPartPath);
     std::string seriesPath = startPartPath.substr(0, startPartPath.size() - PART_SUFFIX_LENGTH);
 
-    // The checking pass: every further part's header, against what the start part implies.
-    uint64_t remaining = start.sourceSize - fullDataSize;
+    // The checking pass: every further part, nothing written.
+    uint64_t remaining = start.sourceSize - (partSize - PART_HEADER_SIZE);
     for (uint32_t index = 1; index < count; ++index) {
-        std::string name = PartName(seriesPath, index);
-        uint32_t expectedSize = remaining < fullDataSize ? static_cast<uint32_t>(remaining) + PART_HEADER_SIZE
-                                                          : partSize;
+        uint32_t expectedSize = ExpectedPartSize(partSize, remaining);
         OpenFile part;
-        OpenForReading(name, 0, &part);
-        PartHeader header;
-        if (ReadHeader(&part, name, 0, &header) != 1 || header.fileSize != expectedSize || header.index != index ||
-            header.sourceSize != start.sourceSize) {
-            std::fprintf(stderr, "parcella-floor: %s does not belong to the series\n", name.c_str());
-            return 1;
-        }
+        OpenSeriesPart(seriesPath, index, expectedSize, &start, &part);
         CloseFile(&part);
         remaining -= expectedSize - PART_HEADER_SIZE;
         Yield();
     }
 
-    OpenFile target;
-    CreateJoinTarget(seriesPath, &target);
+    OpenFile joinFile;
+    std::string joinPath = CreateJoinFile(seriesPath, &joinFile);
 
-    // The joining pass: every part's header once more, then its data to the end of the target.
+    // The joining pass: every part once more, its data to the end of the join file.
     remaining = start.sourceSize;
     for (uint32_t index = 0; index < count; ++index) {
-        std::string name = PartName(seriesPath, index);
-        uint32_t dataSize = remaining < fullDataSize ? static_cast<uint32_t>(remaining) : fullDataSize;
+        uint32_t dataSize = ExpectedPartSize(partSize, remaining) - PART_HEADER_SIZE;
         OpenFile part;
-        OpenForReading(name, 0, &part);
-        PartHeader header;
-        if (ReadHeader(&part, name, index == 0 ? 1 : 0, &header) != 1) {
-            std::fprintf(stderr, "parcella-floor: %s is no part\n", name.c_str());
-            return 1;
-        }
-        if (CopyData(&target, &part, dataSize, buffer, bufferSize) != 1)
-            Fail("cannot copy from", name);
+        OpenSeriesPart(seriesPath, index, dataSize + PART_HEADER_SIZE, &start, &part);
+        if (CopyData(&joinFile, &part, dataSize, buffer, bufferSize) != 1)
+            Fail("cannot copy from", PartName(seriesPath, index));
         CloseFile(&part);
         remaining -= dataSize;
         Yield();
     }
 
-    FinishJoinTarget(seriesPath, &target);
+    CompleteJoin(joinPath, seriesPath, &joinFile);
     FreeExchangeBuffer(buffer);
     return 0;
 }
