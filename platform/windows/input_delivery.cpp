@@ -35,7 +35,7 @@ void DeliverInput(InputEvent event, bool wait)
     queue->input.push_back(event);
     WakeQueue(queue);
     held.unlock();
-    WaitAnsweringSent(own, &completion);
+    WaitAnsweringSent(own, &completion, queue);
 }
 
 InputEvent KeyInput(HWND target, LayerKeyCode key, char ch)

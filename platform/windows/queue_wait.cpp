@@ -1,10 +1,12 @@
 // Waking a thread for its queue (also when what it waits for is done), and the wait for that. A reply
-// to a sent message usually comes within a microsecond or two, while falling asleep and being woken
-// costs ten times as much; so a waiter first watches its queue's wake-up count (and the done flag it
+// to a sent message usually comes within a microsecond, while falling asleep and being woken costs
+// tens of microseconds; so a waiter first watches its queue's wake-up count (and the done flag it
 // waits for) for a short, bounded time, and only then sleeps in the kernel on that count. A wake-up
-// calls the kernel only when the thread sleeps there. On a single processor there is nobody to watch
-// for, and it sleeps at once.
+// calls the kernel only when the thread sleeps there. A waiter whose partner was last seen on the
+// same processor gives the processor up between looks, since its watching would only keep the
+// partner from running; on a single processor there is nobody to watch for, and it sleeps at once.
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -33,15 +35,20 @@ bool Woken(const ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* don
            (done != nullptr && done->load(std::memory_order_seq_cst));
 }
 
-bool WokenWhileSpinning(const ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done)
+bool WokenWhileSpinning(const ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done,
+                        const std::atomic<int>* otherCpu)
 {
     auto end = std::chrono::steady_clock::now() + SPIN_LIMIT;
     for (unsigned round = 1;; ++round) {
         if (Woken(queue, seen, done))
             return true;
         PauseProcessor();
-        if (round % 64 == 0 && std::chrono::steady_clock::now() >= end)
-            return false;
+        if (round % 64 == 0) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            if (otherCpu != nullptr && otherCpu->load(std::memory_order_relaxed) == sched_getcpu())
+                sched_yield();
+        }
     }
 }
 
@@ -85,9 +92,11 @@ void Complete(Completion* completion)
         WakeQueue(waiter);
 }
 
-void WaitForWake(ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done)
+void WaitForWake(ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done,
+                 const std::atomic<int>* otherCpu)
 {
-    if (spinning && WokenWhileSpinning(queue, seen, done))
+    queue->waitCpu.store(sched_getcpu(), std::memory_order_relaxed);
+    if (spinning && WokenWhileSpinning(queue, seen, done, otherCpu))
         return;
     queue->sleeping.store(true, std::memory_order_seq_cst);
     while (!Woken(queue, seen, done))
@@ -103,6 +112,7 @@ void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
     if (queue->inbox.load(std::memory_order_acquire) != nullptr)
         return;
     held.unlock();
-    WaitForWake(queue, seen, nullptr);
+    // The one to wake it is most likely the one that sent to it last.
+    WaitForWake(queue, seen, nullptr, &queue->senderCpu);
     held.lock();
 }

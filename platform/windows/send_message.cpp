@@ -5,6 +5,8 @@
 // A send takes no lock on its way: it finds its target without one (see send_target.cpp), puts the
 // message into the owner's inbox with one atomic exchange and waits for the message's own done flag,
 // which the owner sets. The owner takes messages out of its inbox, and answers them, under the lock.
+#include <sched.h>
+
 #include "window_system.h"
 
 namespace {
@@ -12,6 +14,8 @@ namespace {
 // Puts the message in front of the inbox; false when the queue's thread has ended.
 bool PutInInbox(ThreadQueue* queue, SentMessage* sent)
 {
+    // Written first, while the line is this thread's for the exchange anyway.
+    queue->senderCpu.store(sched_getcpu(), std::memory_order_relaxed);
     SentMessage* newest = queue->inbox.load(std::memory_order_relaxed);
     do {
         if (newest == CLOSED_INBOX)
@@ -86,7 +90,7 @@ LRESULT SendToOwner(const SendTarget& target, uint64_t shape, UINT message, WPAR
         if (FindWindowLocked(target.window) == nullptr)
             AnswerSentToGoneWindowsLocked(target.queue);
     }
-    WaitAnsweringSent(target.own, &sent.completion);
+    WaitAnsweringSent(target.own, &sent.completion, target.queue);
     return sent.result;
 }
 
@@ -154,7 +158,7 @@ void CloseInboxLocked(ThreadQueue* queue)
         Answer(TakeOldestLocked(queue), 0);
 }
 
-void WaitAnsweringSent(ThreadQueue* queue, const Completion* completion)
+void WaitAnsweringSent(ThreadQueue* queue, const Completion* completion, const ThreadQueue* answerer)
 {
     for (;;) {
         uint32_t seen = queue->signals.load(std::memory_order_acquire);
@@ -166,7 +170,7 @@ void WaitAnsweringSent(ThreadQueue* queue, const Completion* completion)
                 AnswerOneSentMessage(held, queue);
             continue;
         }
-        WaitForWake(queue, seen, &completion->done);
+        WaitForWake(queue, seen, &completion->done, &answerer->waitCpu);
     }
 }
 

@@ -48,13 +48,16 @@ struct InputEvent {
     Completion* completion;  // null when nobody waits
 };
 
-// The queue of one thread. Other threads send to it without the lock: the inbox of sent messages and
-// the wake-up count share one cache line, so that a send touches one line of the receiver's. A queue
-// is never freed: a thread that ends leaves it closed for later threads to reuse.
+// The queue of one thread. Other threads send to it without the lock: the inbox of sent messages, the
+// wake-up count and the processors that waiters compare share one cache line, so that a send touches
+// one line of the receiver's. A queue is never freed: a thread that ends leaves it closed for later
+// threads to reuse.
 struct ThreadQueue {
     alignas(64) std::atomic<SentMessage*> inbox;  // the newest first; CLOSED_INBOX once the thread ended
     std::atomic<uint32_t> signals;                // counts every wake-up; the word a sleeper waits on
     std::atomic<bool> sleeping;                   // the thread waits in the kernel: wake-ups must call
+    std::atomic<int> waitCpu;    // the processor its thread was on when it last began to wait
+    std::atomic<int> senderCpu;  // the processor of the last thread that sent to it, when it sent
     alignas(64) DWORD threadId;
     std::atomic<SentMessage*> taken;  // out of the inbox, not yet answered, the oldest first
     SentMessage* lastTaken;
@@ -166,7 +169,9 @@ void WakeQueue(ThreadQueue* queue);
 void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
 // Waits without the lock until the queue's thread is woken after seen (its count of wake-ups, read
 // before the caller looked at what it waits for), or until done is set (null: nothing to watch).
-void WaitForWake(ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done);
+// otherCpu is where the thread that is to wake it was seen last (null: not known).
+void WaitForWake(ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done,
+                 const std::atomic<int>* otherCpu);
 // Marks it done and wakes whoever waits for it; nothing for null. Needs no lock.
 void Complete(Completion* completion);
 // Whether another thread's message waits to be answered by this thread; moves what came into the
@@ -174,8 +179,9 @@ void Complete(Completion* completion);
 bool SentWaitingLocked(ThreadQueue* queue);
 // Answers the oldest message that another thread sent to this one; the lock is let go meanwhile.
 void AnswerOneSentMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
-// Waits, without the lock, until done, answering the messages sent to this thread meanwhile.
-void WaitAnsweringSent(ThreadQueue* queue, const Completion* completion);
+// Waits, without the lock, until done, answering the messages sent to this thread meanwhile; the
+// thread of the queue answerer is the one to complete it.
+void WaitAnsweringSent(ThreadQueue* queue, const Completion* completion, const ThreadQueue* answerer);
 // Answers 0 to the queued messages for windows that are gone, so that their senders go on.
 void AnswerSentToGoneWindowsLocked(ThreadQueue* queue);
 // Takes what was sent to the queue of a thread that ends, answers 0 to all of it and closes the

@@ -96,6 +96,8 @@ ThreadQueue* OwnQueueLocked(void)
             queue->inbox.store(nullptr);
         }
         queue->threadId = GetCurrentThreadId();
+        queue->waitCpu.store(-1);
+        queue->senderCpu.store(-1);
         system.queues[queue->threadId] = queue;
         ownQueue.queue = queue;
     }

@@ -1,6 +1,9 @@
 // Messages sent from other threads on their way to the window's thread and back: many senders to one
 // window, sent against posted messages, a window or thread that goes while a send waits for it, and
 // what a sender has found out about a target once the target has changed.
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -141,6 +144,35 @@ TEST(SentMessages, PostedMessagesKeepTheirOrderAndComeAfterTheSendsBeforeThem)
             ASSERT_EQ(number, nextSent++);
         }
     }
+}
+
+// Both threads on one processor, as under a container's or taskset's limit: a waiter that watched
+// for the other thread there would keep it from running until its watch ran out (0.2 ms a wait,
+// twice a send: over 4 s for these), instead of handing the processor over.
+TEST(SentMessages, SendsBetweenTwoThreadsOnOneProcessorHandTheProcessorOver)
+{
+    const int SENDS = 10000;
+    cpu_set_t before;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+
+    Handled seen = {GetCurrentThreadId(), 0, std::vector<std::vector<int>>(1), {}};
+    handled = &seen;
+    std::chrono::duration<double> took(0);
+    RunDialogWithUser(PROGRESS_DIALOG, RecordingProc, 0, "", [&](HWND dialog) {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < SENDS; ++i)
+            SendMessageA(dialog, WM_TAKE, (WPARAM)(i % 400), 0);
+        took = std::chrono::steady_clock::now() - start;
+    });
+    pthread_setaffinity_np(pthread_self(), sizeof before, &before);
+
+    EXPECT_EQ(seen.bySender[0].size(), (size_t)SENDS);
+    EXPECT_LT(took.count(), 2.0) << SENDS << " sends on one processor";
 }
 
 // The bar that the dialog makes anew, or removes, on its own thread: a sender's next send to the
