@@ -38,13 +38,17 @@ bool Woken(const ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* don
 bool WokenWhileSpinning(const ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done,
                         const std::atomic<int>* otherCpu)
 {
-    auto end = std::chrono::steady_clock::now() + SPIN_LIMIT;
+    // The clock is read only once the wait is longer than most: an answer usually comes before.
+    std::chrono::steady_clock::time_point end;
     for (unsigned round = 1;; ++round) {
         if (Woken(queue, seen, done))
             return true;
         PauseProcessor();
         if (round % 64 == 0) {
-            if (std::chrono::steady_clock::now() >= end)
+            auto now = std::chrono::steady_clock::now();
+            if (round == 64)
+                end = now + SPIN_LIMIT;
+            else if (now >= end)
                 return false;
             if (otherCpu != nullptr && otherCpu->load(std::memory_order_relaxed) == sched_getcpu())
                 sched_yield();

@@ -3,7 +3,7 @@
 // answering what others send to its own windows, so two threads that send to each other go on.
 //
 // A send takes no lock on its way: it finds its target without one (see send_target.cpp), puts the
-// message into the owner's inbox with one atomic exchange and waits for the message's own done flag,
+// message into the owner's inbox with one compare-and-swap and waits for the message's own done flag,
 // which the owner sets. The owner takes messages out of its inbox, and answers them, under the lock.
 #include <sched.h>
 
@@ -31,8 +31,10 @@ bool PutInInbox(ThreadQueue* queue, SentMessage* sent)
 // inbox empty (or closed).
 void TakeFromInboxLocked(ThreadQueue* queue, SentMessage* leave)
 {
-    // Only a thread that ends closes its inbox, under the lock; a closed one stays closed.
-    if (queue->inbox.load(std::memory_order_relaxed) == CLOSED_INBOX)
+    // Only a thread that ends closes its inbox, under the lock; a closed one stays closed. An empty
+    // one is left alone, so that a look costs no write to the line that senders write.
+    SentMessage* seen = queue->inbox.load(std::memory_order_seq_cst);
+    if (seen == CLOSED_INBOX || (seen == nullptr && leave == nullptr))
         return;
     SentMessage* newest = queue->inbox.exchange(leave, std::memory_order_seq_cst);
     SentMessage* oldest = nullptr;
@@ -65,8 +67,8 @@ void Answer(SentMessage* sent, LRESULT result)
     Complete(&sent->completion);
 }
 
-// Whether a message for this thread waits, without the lock: only this thread takes from its inbox,
-// so what it sees there stays until it looks again.
+// Whether a message for this thread waits, without the lock. Another thread that takes messages from
+// here (under the lock) leaves those it does not answer among the taken ones and wakes this thread.
 bool SentWaiting(const ThreadQueue* queue)
 {
     return queue->inbox.load(std::memory_order_acquire) != nullptr ||
@@ -118,10 +120,11 @@ void AnswerOneSentMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue
     SentMessage* sent = TakeOldestLocked(queue);
     // A window destroyed since the message was sent answers 0.
     Window* window = FindWindowLocked(sent->window);
-    bool deliverable = window != nullptr && window->queue == queue;
+    WNDPROC procedure = window != nullptr && window->queue == queue ? window->procedure : nullptr;
     held.unlock();
-    Answer(sent, deliverable ? DeliverMessage(sent->window, sent->message, sent->wParam, sent->lParam)
-                             : 0);
+    Answer(sent, procedure != nullptr ? CallProcedure(procedure, sent->window, sent->message,
+                                                      sent->wParam, sent->lParam)
+                                      : 0);
     held.lock();
 }
 

@@ -25,8 +25,9 @@ struct Completion {
     ThreadQueue* waiter;
 };
 
-// A message sent from another thread; lives on the sender's stack until it is answered.
-struct SentMessage {
+// A message sent from another thread; lives on the sender's stack until it is answered. One cache
+// line: the receiver reads it and writes the answer with one transfer each way.
+struct alignas(64) SentMessage {
     HWND window;
     UINT message;
     WPARAM wParam;
@@ -48,17 +49,17 @@ struct InputEvent {
     Completion* completion;  // null when nobody waits
 };
 
-// The queue of one thread. Other threads send to it without the lock: the inbox of sent messages, the
-// wake-up count and the processors that waiters compare share one cache line, so that a send touches
-// one line of the receiver's. A queue is never freed: a thread that ends leaves it closed for later
-// threads to reuse.
+// The queue of one thread. Other threads send to it without the lock: the inbox of sent messages and
+// what a send writes beside it share one cache line, so that a send touches one line of the
+// receiver's; what the thread writes for itself lies on the next. A queue is never freed: a thread
+// that ends leaves it closed for later threads to reuse.
 struct ThreadQueue {
     alignas(64) std::atomic<SentMessage*> inbox;  // the newest first; CLOSED_INBOX once the thread ended
     std::atomic<uint32_t> signals;                // counts every wake-up; the word a sleeper waits on
     std::atomic<bool> sleeping;                   // the thread waits in the kernel: wake-ups must call
-    std::atomic<int> waitCpu;    // the processor its thread was on when it last began to wait
     std::atomic<int> senderCpu;  // the processor of the last thread that sent to it, when it sent
-    alignas(64) DWORD threadId;
+    alignas(64) std::atomic<int> waitCpu;  // the processor its thread was on when it last began to wait
+    DWORD threadId;
     std::atomic<SentMessage*> taken;  // out of the inbox, not yet answered, the oldest first
     SentMessage* lastTaken;
     std::deque<InputEvent> input;
@@ -160,6 +161,8 @@ void SetEnabledLocked(Window* window, bool enable);
 
 // Runs the window's procedure on the calling thread (its owner).
 LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The same with the procedure that the caller has looked up already.
+LRESULT CallProcedure(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH on the window's own text; false for other messages.
 bool HandleTextMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
