@@ -1,6 +1,6 @@
 // Messages sent from other threads on their way to the window's thread and back: many senders to one
-// window, sent against posted messages, a window or thread that goes while a send waits for it, and
-// what a sender has found out about a target once the target has changed.
+// window, sent against posted messages, two threads on one processor, a window or thread that goes
+// while a send waits for it, and what a sender has found out about a target once it has changed.
 #include <pthread.h>
 #include <sched.h>
 
