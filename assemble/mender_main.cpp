@@ -1,6 +1,7 @@
 // Mender: joins the series whose start part is named on the command line into the file that was
 // split, next to the parts. Checks the start part's name and header here; the worker checks every
-// further part, creates the joined file only when all of them passed, and joins them.
+// further part, creates a join file beside the target only when all of them passed, and joins them
+// into it; the complete join file then takes the target's name.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "assemble_job.h"
 #include "elapsed_time.h"
 #include "file_transfer.h"
+#include "join_file.h"
 #include "message_boxes.h"
 #include "part_file.h"
 #include "part_header_check.h"
@@ -104,12 +106,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, series.partSize);
     uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
-    // The joined file's path: the start part's path without ".pz00000".
+    // The joined file's path: the start part's path without ".pz00000"; beside it the join file's.
     uint32_t targetLength = StringLength(commandLine) - START_PART_SUFFIX_LENGTH;
     char* targetPath = static_cast<char*>(std::malloc(targetLength + 1));
-    if (buffer == nullptr || targetPath == nullptr) {
+    char* joinPath = static_cast<char*>(std::malloc(targetLength + JOIN_SUFFIX_LENGTH + 1));
+    if (buffer == nullptr || targetPath == nullptr || joinPath == nullptr) {
         FreeExchangeBuffer(buffer);
         std::free(targetPath);
+        std::free(joinPath);
         ShowError("Fehler beim Anfordern des Übertragungsspeichers aufgetreten.");
         return 0;
     }
@@ -122,20 +126,28 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     job.partCount = series.partCount;
     job.target = nullptr;
     job.targetPath = targetPath;
+    job.joinPath = joinPath;
     job.bufferSize = bufferSize;
     job.buffer = buffer;
     job.partPath = commandLine;
+    job.failureShown = 0;
 
     INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, ProgressDialogProc,
                                      reinterpret_cast<LPARAM>(&job));
 
-    if (job.target != nullptr && CloseHandle(job.target) == 0)
-        ShowWarning("Fehler beim Schließen der Zieldatei aufgetreten.");
+    uint8_t placed = CompleteJoin(&job, result == 0 ? 1 : 0);
     FreeExchangeBuffer(buffer);
     std::free(targetPath);
+    std::free(joinPath);
 
-    // A failed run has already shown the worker's own box, or nothing when no worker could start.
-    if (result != 0)
+    // A failed run has shown the worker's own box; when no worker could start, or its box could not
+    // be shown, the run must not end in silence.
+    if (result != 0) {
+        if (job.failureShown != 1)
+            ShowError("Ein Fehler ist aufgetreten.");
+        return 0;
+    }
+    if (placed != 1)
         return 0;
     ShowAssembleSummary(&series, startTime);
     return 0;

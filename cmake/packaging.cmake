@@ -1,25 +1,76 @@
-# Packaging with CPack. Windows: one zip per build (Parcella-<version>-win32.zip from the i686
-# build, -win64.zip from the x64 one) holding the three programs, stripped, and the German read-me
-# LIESMICH.txt. The settings are made per target, so a package of another target keeps its own.
+# Installing and packing with CPack. The settings are made per target, so a package of another target
+# keeps its own; each program installs itself (parcella_add_program), the layer its tools.
+#
+# Windows: one zip per build (Parcella-<version>-win32.zip from the i686 build, -win64.zip from the
+# x64 one) holding the three programs, stripped, and the German read-me LIESMICH.txt.
+#
+# Linux: `cmake --install` puts the programs and the layer's tools into bin/, their icons into the
+# hicolor theme and a man page for each into man1/; CPack packs the same tree as a .deb for /usr.
+
+# Packing takes the programs as the build left them; it never starts a build of the tests.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+set(CPACK_PACKAGE_VENDOR "KORVENHALL Software")
+set(CPACK_STRIP_FILES TRUE)
+
+# Linux: a text that the package holds compressed, as Debian keeps it: a configured copy of its
+# .in file in the build tree, installed as FILE.gz into `destination`; listed in `compressed`.
+function(parcella_install_compressed source file destination)
+    configure_file(${source} ${file} @ONLY)
+    add_custom_command(OUTPUT ${file}.gz
+        COMMAND ${GZIP_PROGRAM} -9 -n -k -f ${file}
+        DEPENDS ${file} ${source}
+        COMMENT "Compressing ${file}")
+    install(FILES ${file}.gz DESTINATION ${destination})
+    set(compressed ${compressed} ${file}.gz PARENT_SCOPE)
+endfunction()
 
 if(WIN32)
-    # Packing takes the programs as the build left them; it never starts a build of the tests.
-    set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
     # UTF-8 with a byte order mark and CRLF line ends: Notepad on every Windows shows the umlauts
     # and the lines as they are, whatever the system's code page.
     configure_file(${PROJECT_SOURCE_DIR}/packaging/LIESMICH.txt.in ${PROJECT_BINARY_DIR}/LIESMICH.txt
                    @ONLY NEWLINE_STYLE CRLF)
-    install(TARGETS Cleaver Mender Steward RUNTIME DESTINATION .)
     install(FILES ${PROJECT_BINARY_DIR}/LIESMICH.txt DESTINATION .)
 
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_NAME Parcella)
-    set(CPACK_PACKAGE_VENDOR "KORVENHALL Software")
     set(PARCELLA_PACKAGE_FILE_NAME Parcella-${PROJECT_VERSION}-${PARCELLA_WINDOWS_RELEASE})
     set(CPACK_PACKAGE_FILE_NAME ${PARCELLA_PACKAGE_FILE_NAME})
-    set(CPACK_STRIP_FILES TRUE)
+else()
+    find_program(GZIP_PROGRAM gzip REQUIRED)
+    set(compressed)
+    set(CPACK_PACKAGE_NAME parcella)
+    set(CPACK_PACKAGE_CONTACT "Parcella developers <dev@parcella.example>")
+
+    # A man page for each program, with the project's version and the build's date
+    # (SOURCE_DATE_EPOCH where it is set).
+    string(TIMESTAMP PARCELLA_MAN_DATE "%Y-%m-%d" UTC)
+    foreach(program Cleaver Mender Steward parcella-reg parcella-explorer)
+        parcella_install_compressed(${PROJECT_SOURCE_DIR}/packaging/man/${program}.1.in
+            ${PROJECT_BINARY_DIR}/man/${program}.1 ${CMAKE_INSTALL_MANDIR}/man1)
+    endforeach()
+    # The change log of a native Debian package.
+    string(TIMESTAMP PARCELLA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    parcella_install_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog.in
+        ${PROJECT_BINARY_DIR}/doc/changelog ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+    add_custom_target(compressed_texts ALL DEPENDS ${compressed})
+
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "split large files into numbered parts and join them again")
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Cleaver cuts one large file into a numbered series of part files
+(name.pz00000, name.pz00001, ...), each with a 17-byte header; Mender checks
+every part of such a series and joins it back into a file that equals the
+source byte for byte; Steward sets the size of the exchange buffer and
+registers the file manager integration. The dialogs are drawn in the
+terminal. The setting and the integration live in a registry file of the
+user's own; the integration is exported to the desktop's MIME type, desktop
+entries, icons and file manager actions.")
+    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    # The shared libraries' packages, found by dpkg-shlibdeps; the tools that the desktop export runs
+    # to bring the MIME and desktop databases in line.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
 endif()
 
-if(CPACK_GENERATOR)
-    include(CPack)
-endif()
+include(CPack)

@@ -16,9 +16,9 @@ void ShowInfo(const char* text)
     MessageBoxA(NULL, text, CAPTION_INFORMATION, MB_ICONINFORMATION);
 }
 
-void ShowErrorOwned(HWND owner, const char* text)
+uint8_t ShowErrorOwned(HWND owner, const char* text)
 {
-    MessageBoxA(owner, text, CAPTION_ERROR, MB_ICONERROR);
+    return MessageBoxA(owner, text, CAPTION_ERROR, MB_ICONERROR) != 0 ? 1 : 0;
 }
 
 void ShowWarningOwned(HWND owner, const char* text)

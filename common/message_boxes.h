@@ -1,6 +1,8 @@
 // The programs' message boxes: errors, warnings and information, with or without an owner window.
 #pragma once
 
+#include <cstdint>
+
 #include "win_api.h"
 
 #define CAPTION_ERROR "Fehler"
@@ -11,5 +13,6 @@
 void ShowError(const char* text);
 void ShowWarning(const char* text);
 void ShowInfo(const char* text);
-void ShowErrorOwned(HWND owner, const char* text);
+// 1 when the box was shown (a box can fail to appear when memory is short).
+uint8_t ShowErrorOwned(HWND owner, const char* text);
 void ShowWarningOwned(HWND owner, const char* text);

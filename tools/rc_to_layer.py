@@ -6,7 +6,8 @@ Understood: #include "file" (.rc and .h, searched beside the including file, the
 folders; <...> includes serve windres only and are skipped), #define NAME value, #pragma once,
 #pragma code_page(65001), // and /* */ comments; DIALOG and DIALOGEX with STYLE, EXSTYLE, CAPTION
 and FONT; the controls CONTROL, EDITTEXT, LTEXT, CTEXT, RTEXT, PUSHBUTTON, DEFPUSHBUTTON and
-GROUPBOX with the default styles that the resource compiler gives them; ICON id "file.ico".
+GROUPBOX with the default styles that the resource compiler gives them; ICON id "file.ico", whose
+groups also go into a section of the program's file, where the layer reads them from outside.
 Read and left out, since the layer has no use for them: LANGUAGE statements, VERSIONINFO blocks
 and manifests (id RT_MANIFEST "file", whose file is not read).
 
@@ -15,6 +16,7 @@ Usage: rc_to_layer.py [-I folder]... input.rc output.cpp
 
 import os
 import re
+import struct
 import sys
 from dataclasses import dataclass, field
 
@@ -646,6 +648,29 @@ def c_string(data):
     return "".join(out)
 
 
+# The section that holds a program's icon groups, and the layout of its block: "PICO", the number
+# of groups, then each group's id, offset and size (all 32-bit little-endian, offsets from the
+# block's start), then the groups' .ico files, in ascending order of their ids.
+ICON_SECTION = "parcella_icons"
+ICON_MAGIC = b"PICO"
+
+
+def icon_block(icons):
+    """Returns the block's bytes and each icon's offset in it."""
+    header_size = 8 + 12 * len(icons)
+    offsets = []
+    position = header_size
+    for icon in icons:
+        offsets.append(position)
+        position += len(icon.data)
+    block = bytearray(ICON_MAGIC + struct.pack("<I", len(icons)))
+    for icon, offset in zip(icons, offsets):
+        block += struct.pack("<iII", icon.id, offset, len(icon.data))
+    for icon in icons:
+        block += icon.data
+    return bytes(block), offsets
+
+
 def render(resources, source_name):
     lines = [f"// Generated from {source_name} by tools/rc_to_layer.py. Do not edit.",
              '#include "layer/resources.h"', "", "namespace {", ""]
@@ -666,16 +691,19 @@ def render(resources, source_name):
                          f"{d.x}, {d.y}, {d.cx}, {d.cy}, {c_string(d.font_name)}, {d.font_size}, "
                          f"{items}, {len(d.items)}}},")
         lines += ["};", ""]
-    for icon in resources.icons:
-        lines.append(f"const unsigned char kIcon{icon.id}[] = {{")
-        for start in range(0, len(icon.data), 16):
-            chunk = icon.data[start:start + 16]
+    if resources.icons:
+        block, offsets = icon_block(resources.icons)
+        lines += ["// The icon groups as one block in a section of their own, so that another process can",
+                  "// read them from the program's file without running it.",
+                  f"__attribute__((section(\"{ICON_SECTION}\"), used, aligned(4)))",
+                  "const unsigned char kIconBlock[] = {"]
+        for start in range(0, len(block), 16):
+            chunk = block[start:start + 16]
             lines.append("    " + ", ".join(f"0x{b:02X}" for b in chunk) + ",")
         lines += ["};", ""]
-    if resources.icons:
         lines.append("const LayerIconGroup kIcons[] = {")
-        for icon in resources.icons:
-            lines.append(f"    {{{icon.id}, kIcon{icon.id}, sizeof kIcon{icon.id}}},")
+        for icon, offset in zip(resources.icons, offsets):
+            lines.append(f"    {{{icon.id}, kIconBlock + {offset}, {len(icon.data)}}},")
         lines += ["};", ""]
     dialogs = "kDialogs" if resources.dialogs else "nullptr"
     icons = "kIcons" if resources.icons else "nullptr"

@@ -1,20 +1,15 @@
 #!/usr/bin/env bash
-# Fuzzes the part header check for SECONDS (default 60): builds the libFuzzer target with clang and
-# AddressSanitizer/UndefinedBehaviorSanitizer in build/fuzz and runs it on a corpus that starts from
-# a few sound parts. Not part of the test suite. Usage: tools/run-fuzz.sh [SECONDS]
+# Fuzzes the part header check for SECONDS (default 60): builds the fuzz preset (clang with libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer) in build/fuzz and runs its target on a corpus that
+# starts from a few sound parts. Not part of the test suite. Usage: tools/run-fuzz.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
+cd "$root"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 out=$root/build/fuzz
 mkdir -p "$out/corpus"
-
-# The check and the layer's file service are all the target needs; clang cannot take the project's
-# Windows-1252 execution character set, and these sources carry no texts.
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/common" -I"$root/assemble" -I"$root/platform/include" \
-    "$root/tests/fuzz/part_header_fuzz.cpp" "$root/assemble/part_header_check.cpp" \
-    "$root"/platform/files/*.cpp "$root/platform/threads/last_error.cpp" \
-    -o "$out/part_header_fuzz" -lpthread
 
 # Seeds: a smallest start part, a full further part and a last part of the 950-byte series.
 python3 - "$out/corpus" <<'PY'
@@ -29,4 +24,4 @@ for name, data in seeds.items():
 PY
 
 cd "$out"
-exec ./part_header_fuzz -max_total_time="$seconds" -max_len=512 -print_final_stats=1 corpus
+exec ./bin/part_header_fuzz -max_total_time="$seconds" -max_len=512 -print_final_stats=1 corpus

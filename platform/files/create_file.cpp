@@ -1,7 +1,9 @@
 // CreateFileA on a POSIX descriptor, with Windows' sharing and read-only rules. Every open takes a lock
 // on its own open file description before anything else happens to the file: share mode 0 (and a
 // writer that does not share writing) takes it exclusively, every other opener shared, so an exclusive
-// holder keeps all other openers out, in this process and in others.
+// holder keeps all other openers out, in this process and in others. Only regular files are opened:
+// a folder has no data, and FIFOs, sockets and devices, which no Windows folder holds, are refused
+// too. Opening never waits: a FIFO would hold an open until a peer came.
 #include <cerrno>
 #include <memory>
 
@@ -10,8 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "error_codes.h"
-#include "handle_table.h"
+#include "../core/error_codes.h"
+#include "../core/handle_table.h"
+#include "file_names.h"
 
 namespace {
 
@@ -25,21 +28,21 @@ HANDLE FailOpen(int fd, DWORD code)
 
 // Creates the file, or opens it when it exists already; created tells which happened. Creating comes
 // first, since that is what a new part file needs: one open call.
-int OpenOrCreate(const char* fileName, int accessFlags, uint8_t* created)
+int OpenOrCreate(const char* fileName, int openFlags, uint8_t* created)
 {
-    int fd = open(fileName, accessFlags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+    int fd = open(fileName, openFlags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
         *created = 1;
         return fd;
     }
     if (errno != EEXIST)
         return -1;
-    fd = open(fileName, accessFlags | O_CLOEXEC);
+    fd = open(fileName, openFlags | O_CLOEXEC);
     if (fd >= 0 || errno != ENOENT)
         return fd;
     // The name exists but leads nowhere: a link to a missing file, or a file removed in between.
     // Creating through the name then makes the file it leads to.
-    fd = open(fileName, accessFlags | O_CLOEXEC | O_CREAT, 0666);
+    fd = open(fileName, openFlags | O_CLOEXEC | O_CREAT, 0666);
     if (fd >= 0)
         *created = 1;
     return fd;
@@ -55,11 +58,16 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     (void)templateFile;
     if (fileName == nullptr)
         return FailOpen(-1, ERROR_INVALID_PARAMETER);
+    if (IsNameWindowsCannotHave(fileName) == 1)
+        return FailOpen(-1, ERROR_INVALID_NAME);
 
     uint8_t writes = (desiredAccess & GENERIC_WRITE) != 0 ? 1 : 0;
     int accessFlags = O_RDONLY;
     if (writes == 1)
         accessFlags = (desiredAccess & GENERIC_READ) != 0 ? O_RDWR : O_WRONLY;
+    // Without waiting: a FIFO would hold the open until a peer came (one that nobody reads answers
+    // ENXIO for writing instead).
+    int openFlags = accessFlags | O_NONBLOCK;
     uint8_t truncates = (creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING) ? 1 : 0;
     if (creationDisposition == TRUNCATE_EXISTING && writes != 1)
         return FailOpen(-1, ERROR_INVALID_PARAMETER);
@@ -70,15 +78,15 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     switch (creationDisposition) {
     case OPEN_EXISTING:
     case TRUNCATE_EXISTING:
-        fd = open(fileName, accessFlags | O_CLOEXEC);
+        fd = open(fileName, openFlags | O_CLOEXEC);
         break;
     case CREATE_NEW:
-        fd = open(fileName, accessFlags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+        fd = open(fileName, openFlags | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
         created = 1;
         break;
     case CREATE_ALWAYS:
     case OPEN_ALWAYS:
-        fd = OpenOrCreate(fileName, accessFlags, &created);
+        fd = OpenOrCreate(fileName, openFlags, &created);
         break;
     default:
         return FailOpen(-1, ERROR_INVALID_PARAMETER);
@@ -93,12 +101,17 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
         struct stat status;
         if (fstat(fd, &status) != 0)
             return FailOpen(fd, ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
-        if (S_ISDIR(status.st_mode))
+        if (!S_ISREG(status.st_mode))
             return FailOpen(fd, ERROR_ACCESS_DENIED);
         // No write permission bit at all is the read-only attribute: it holds for root too.
         if ((writes == 1 || truncates == 1) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             return FailOpen(fd, ERROR_ACCESS_DENIED);
     }
+
+    // Reads and writes of a regular file wait as they do on Windows.
+    int statusFlags = fcntl(fd, F_GETFL);
+    if (statusFlags < 0 || fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0)
+        return FailOpen(fd, ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
 
     uint8_t exclusive = (shareMode == 0 || (writes == 1 && (shareMode & FILE_SHARE_WRITE) == 0)) ? 1 : 0;
     if (flock(fd, (exclusive == 1 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)

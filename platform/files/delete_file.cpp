@@ -1,19 +1,22 @@
-// DeleteFileA with Windows' refusals: folders, read-only files (no write permission bit) and files
-// that someone holds open through the layer stay where they are.
+// DeleteFileA with Windows' refusals: folders, read-only files (no write permission bit), files
+// that someone holds open through the layer, and names that Windows cannot have stay where they are.
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "error_codes.h"
-#include "handle_table.h"
+#include "../core/error_codes.h"
+#include "file_names.h"
+#include "held_file.h"
 
 BOOL DeleteFileA(LPCSTR fileName)
 {
     if (fileName == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (IsNameWindowsCannotHave(fileName) == 1) {
+        SetLastError(ERROR_INVALID_NAME);
         return FALSE;
     }
     struct stat status;
@@ -27,20 +30,16 @@ BOOL DeleteFileA(LPCSTR fileName)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    // Every handle of the layer holds a lock on its file: a free exclusive lock means nobody has it open.
-    int fd = -1;
-    if (S_ISREG(status.st_mode)) {
-        fd = open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            close(fd);
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return FALSE;
-        }
+    // A FIFO, socket or device is never opened: its name alone goes.
+    int lock = -1;
+    if (S_ISREG(status.st_mode) && LockUnheldFile(fileName, &lock) != 1) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
     }
     int result = unlink(fileName);
     int error = errno;
-    if (fd >= 0)
-        close(fd);
+    if (lock >= 0)
+        close(lock);
     if (result != 0) {
         SetLastError(error == ENOENT ? MissingPathError(fileName) : ErrorFromErrno(error, ERROR_ACCESS_DENIED));
         return FALSE;

@@ -4,8 +4,8 @@
 
 #include <sys/stat.h>
 
-#include "error_codes.h"
-#include "handle_table.h"
+#include "../core/error_codes.h"
+#include "../core/handle_table.h"
 
 DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh)
 {

@@ -7,8 +7,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "error_codes.h"
-#include "handle_table.h"
+#include "../core/error_codes.h"
+#include "../core/handle_table.h"
 
 namespace {
 

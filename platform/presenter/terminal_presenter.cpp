@@ -1,7 +1,7 @@
-// The terminal presenter: when standard input and output are a terminal, one thread of its own owns
-// curses, reads the person's keys and redraws the windows when they change. A second thread only
-// watches the window system and wakes the first at most about 30 times a second, so that a flood of
-// progress reports costs one redraw per frame and no more.
+// The terminal presenter: when the process has a terminal, one thread of its own owns curses, reads
+// the person's keys and redraws the windows when they change. A second thread only watches the window
+// system and wakes the first at most about 30 times a second, so that a flood of progress reports
+// costs one redraw per frame and no more.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "terminal_presenter.h"
@@ -33,6 +34,7 @@ std::mutex stateLock;
 std::condition_variable stateChanged;
 StartState startState = STARTING;
 
+TerminalDevice device = {nullptr, nullptr, false};
 std::atomic<bool> active{false};
 std::atomic<bool> stopping{false};
 std::thread drawingThread;
@@ -84,7 +86,7 @@ void WatchViews(void)
 
 SCREEN* OpenCurses(void)
 {
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    SCREEN* screen = newterm(nullptr, device.output, device.input);
     if (screen == nullptr)
         return nullptr;
     raw();  // Ctrl+C arrives as a key: the close request
@@ -123,16 +125,16 @@ void RunPresenter(void)
     // can swallow the press that follows it.
     mmask_t mouse = mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON1_CLICKED, nullptr);
     mouseinterval(0);
-    ArmCrashRestore(mouse != 0);
+    StartTerminalTitle(fileno(device.output));
+    ArmCrashRestore(fileno(device.output), mouse != 0, TitleRestoreSequence());
     TellScreenSize();
-    ForgetTerminalTitle();
     std::vector<PresenterHit> hits;
     firstDrawn = LayerViewGeneration();
     Draw(&hits);
     ReportStart(RUNNING);
 
     struct pollfd watched[2];
-    watched[0] = {STDIN_FILENO, POLLIN, 0};
+    watched[0] = {fileno(device.input), POLLIN, 0};
     watched[1] = {wakeRead, POLLIN, 0};
     while (!stopping.load()) {
         int ready = poll(watched, 2, -1);
@@ -158,6 +160,7 @@ void RunPresenter(void)
 
     DisarmCrashRestore();
     endwin();
+    EndTerminalTitle();
     delscreen(screen);
 }
 
@@ -166,18 +169,45 @@ void StopAtExit(void)
     PresenterStop();
 }
 
+// A thread of the presenter, or false when none can be made (the address space or the number of
+// tasks is exhausted): the program then runs without a presenter, its texts on standard error.
+bool StartThread(std::thread* thread, void (*routine)(void))
+{
+    try {
+        *thread = std::thread(routine);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+// Undoes what a start did before it failed.
+void AbandonStart(const sigset_t* before)
+{
+    DisarmCrashRestore();
+    pthread_sigmask(SIG_SETMASK, before, nullptr);
+    close(wakeRead);
+    close(wakeWrite);
+    wakeRead = wakeWrite = -1;
+    CloseTerminalDevice(&device);
+}
+
 }  // namespace
 
 bool PresenterStart(void)
 {
     if (active.load())
         return true;
+    // Texts go out in the terminal's own encoding, also to standard error when there is none.
+    setlocale(LC_CTYPE, "");
     const char* term = getenv("TERM");
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || term == nullptr || term[0] == '\0')
+    if (term == nullptr || term[0] == '\0' || !OpenTerminalDevice(&device))
         return false;
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
+    if (pipe(pipeEnds) != 0) {
+        CloseTerminalDevice(&device);
         return false;
+    }
     wakeRead = pipeEnds[0];
     wakeWrite = pipeEnds[1];
     fcntl(wakeRead, F_SETFL, O_NONBLOCK);
@@ -185,9 +215,7 @@ bool PresenterStart(void)
     fcntl(wakeRead, F_SETFD, FD_CLOEXEC);
     fcntl(wakeWrite, F_SETFD, FD_CLOEXEC);
 
-    // Texts go out in the terminal's own encoding.
-    setlocale(LC_ALL, "");
-    SaveTerminalState();
+    SaveTerminalState(fileno(device.input));
     InstallCrashRestore();
 
     // Every thread made from here on, the program's too, leaves resizes to the presenter's thread,
@@ -200,23 +228,27 @@ bool PresenterStart(void)
 
     stopping.store(false);
     startState = STARTING;
-    drawingThread = std::thread(RunPresenter);
+    if (!StartThread(&drawingThread, RunPresenter)) {
+        AbandonStart(&before);
+        return false;
+    }
     StartState outcome;
     {
         std::unique_lock<std::mutex> held(stateLock);
         stateChanged.wait(held, [] { return startState != STARTING; });
         outcome = startState;
     }
+    if (outcome == RUNNING && !StartThread(&watchThread, WatchViews)) {
+        // Curses is up: the drawing thread gives the terminal back before the start is abandoned.
+        stopping.store(true);
+        Wake();
+        outcome = FAILED;
+    }
     if (outcome == FAILED) {
         drawingThread.join();
-        DisarmCrashRestore();
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        close(wakeRead);
-        close(wakeWrite);
-        wakeRead = wakeWrite = -1;
+        AbandonStart(&before);
         return false;
     }
-    watchThread = std::thread(WatchViews);
     active.store(true);
     if (!exitHookSet) {
         exitHookSet = true;
@@ -238,6 +270,8 @@ void PresenterStop(void)
     close(wakeRead);
     close(wakeWrite);
     wakeRead = wakeWrite = -1;
+    CloseTerminalDevice(&device);
+    WriteKeptMessages();
 }
 
 bool PresenterActive(void)

@@ -1,15 +1,31 @@
-// Inside the terminal presenter: what its drawing, input, title and restore parts share. Everything
-// that touches curses runs on the presenter's own thread.
+// Inside the terminal presenter: what its device, drawing, input, title, restore and record parts
+// share. Everything that touches curses runs on the presenter's own thread.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "layer/presenter_link.h"
 
-// One cell of the terminal is 4 x 8 dialog units.
-#define CELL_DIALOG_UNITS_X 4
+// A cell of the terminal is 3 x 8 dialog units. Every character of a terminal is as wide as a wide
+// letter of the dialogs' proportional font, whose average letter is 4 units: at 3 units a cell the
+// programs' labels fit the room that their templates give them, and the widest dialog (214 units)
+// is 72 columns, 74 with its frame.
+#define CELL_DIALOG_UNITS_X 3
 #define CELL_DIALOG_UNITS_Y 8
+
+// The terminal that the presenter draws in: standard input and output when both are one, else the
+// controlling terminal, opened for the presenter alone.
+struct TerminalDevice {
+    FILE* input;
+    FILE* output;
+    bool opened;  // /dev/tty, closed again by CloseTerminalDevice
+};
+
+// False when the process has no terminal at all.
+bool OpenTerminalDevice(TerminalDevice* device);
+void CloseTerminalDevice(TerminalDevice* device);
 
 // Where a click lands: a button, or one arrow of an up-down control. Cells, bottom and right
 // exclusive.
@@ -21,22 +37,31 @@ struct PresenterHit {
     PresenterHitPart part;
 };
 
-// Draws the windows, bottom first, and answers where the topmost one can be clicked.
+// Draws the windows, bottom first, and answers where the topmost one can be clicked. When the
+// terminal is too small for one of them, it shows only a line that says how large it must be.
 std::vector<PresenterHit> DrawViews(const std::vector<LayerWindowView>& views);
 
 // Reads every key and mouse event that is waiting and hands it to the window system. Sets *resized
 // when the terminal changed its size.
 void ReadTerminalInput(const std::vector<PresenterHit>& hits, bool* resized);
 
-// The terminal's title (OSC 0), set only when it differs from the last one.
+// The terminal's title shows the topmost window's text, as the task bar does on Windows, where the
+// terminal keeps a stack of titles: Start saves the title from before on it, End puts it back.
+// Elsewhere the title is left alone.
+void StartTerminalTitle(int descriptor);
 void SetTerminalTitle(const std::string& windowsText);
-void ForgetTerminalTitle(void);
+void EndTerminalTitle(void);
+// What End writes, for the crash restore; empty when the title is left alone.
+std::string TitleRestoreSequence(void);
 
 // Puts the terminal back as it was when the presenter started, also from a crash signal: the saved
 // terminal modes and the escape sequences that leave the curses screen. Arm after curses has started.
-void SaveTerminalState(void);
+void SaveTerminalState(int descriptor);
 void InstallCrashRestore(void);
-// Called on the drawing thread once curses has started.
-void ArmCrashRestore(bool mouse);
+// Called on the drawing thread once curses has started; the title's restore is written last.
+void ArmCrashRestore(int descriptor, bool mouse, const std::string& titleRestore);
 // Curses has ended normally: the handlers go back to what was there before.
 void DisarmCrashRestore(void);
+
+// Writes the lines that PresenterKeepMessage kept to standard error, in the locale's encoding.
+void WriteKeptMessages(void);

@@ -1,6 +1,7 @@
 // Gives the terminal back on a crash: a signal handler cannot call curses, so the terminal modes from
-// before the presenter started and the escape sequences that leave the curses screen are kept ready,
-// and the handler only writes them and sets the modes, both safe inside a signal handler. The
+// before the presenter started and the escape sequences that leave the curses screen (and put the
+// title back) are kept ready, and the handler only writes them and sets the modes, both safe inside
+// a signal handler. The
 // presenter's thread is parked first, so that no half-drawn screen follows. Then the signal goes on
 // to whatever handled it before (normally the default action: the process ends).
 #include <cerrno>
@@ -26,10 +27,12 @@ struct sigaction previousActions[SIGNAL_COUNT];
 bool handlersInstalled = false;
 
 struct termios savedModes;
+int modesDescriptor = -1;
 volatile sig_atomic_t modesSaved = 0;
 
 // What leaves the curses screen; filled before arming, read by the handler.
 char leaveSequence[256];
+int leaveDescriptor = -1;
 volatile sig_atomic_t leaveLength = 0;
 volatile sig_atomic_t armed = 0;
 
@@ -83,11 +86,11 @@ void RestoreFromSignal(int signal)
     if (armed == 1) {
         armed = 0;
         ParkDrawingThread();
-        ssize_t ignored = write(STDOUT_FILENO, leaveSequence, (size_t)leaveLength);
+        ssize_t ignored = write(leaveDescriptor, leaveSequence, (size_t)leaveLength);
         (void)ignored;
     }
     if (modesSaved == 1)
-        tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+        tcsetattr(modesDescriptor, TCSANOW, &savedModes);
     for (int i = 0; i < SIGNAL_COUNT; ++i) {
         if (CRASH_SIGNALS[i] == signal)
             sigaction(signal, &previousActions[i], nullptr);
@@ -100,10 +103,10 @@ void RestoreFromSignal(int signal)
 
 }  // namespace
 
-void SaveTerminalState(void)
+void SaveTerminalState(int descriptor)
 {
-    if (tcgetattr(STDIN_FILENO, &savedModes) == 0)
-        modesSaved = 1;
+    modesDescriptor = descriptor;
+    modesSaved = tcgetattr(descriptor, &savedModes) == 0 ? 1 : 0;
 }
 
 void InstallCrashRestore(void)
@@ -127,9 +130,10 @@ void InstallCrashRestore(void)
     sigaction(parkSignal, &park, nullptr);
 }
 
-void ArmCrashRestore(bool mouse)
+void ArmCrashRestore(int descriptor, bool mouse, const std::string& titleRestore)
 {
     drawingThread = pthread_self();
+    leaveDescriptor = descriptor;
     size_t length = 0;
     // CAN ends an escape sequence that the drawing thread may have left half written.
     AppendText("\030", &length);
@@ -139,6 +143,7 @@ void ArmCrashRestore(bool mouse)
     AppendCapability("cnorm", &length);
     AppendCapability("rmkx", &length);
     AppendCapability("rmcup", &length);
+    AppendText(titleRestore.c_str(), &length);
     leaveLength = (sig_atomic_t)length;
     armed = 1;
 }

@@ -168,6 +168,11 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
             if (found != ERROR_SUCCESS)
                 return found;
         }
+        if (outcome == REG_CREATED_NEW_KEY) {
+            found = CountClassesChange(tx, parent.keyId);
+            if (found != ERROR_SUCCESS)
+                return found;
+        }
         KeyHandle opened{current, access, tx->generation};
         *result = AddHandle(&opened);
         return ERROR_SUCCESS;
@@ -213,7 +218,7 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey)
         keys.BindInt(1, target);
         if (keys.Step() != SQLITE_DONE)
             return SqliteFailure(tx);
-        return ERROR_SUCCESS;
+        return CountClassesChange(tx, parent.keyId);
     });
 }
 

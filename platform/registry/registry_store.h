@@ -25,19 +25,22 @@
 // The case-insensitive form of a key or value name (Windows-1252 letters folded to lower case).
 std::string FoldName(const char* name);
 
-// Where the store lives: $PARCELLA_REGISTRY, else $XDG_DATA_HOME/parcella/registry.db, else
-// ~/.local/share/parcella/registry.db.
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+std::string DataHomeFolder(void);
+// Where the store lives: $PARCELLA_REGISTRY, else DataHomeFolder()/parcella/registry.db.
 std::string StorePath(void);
 
 // What the layer may do with the store at `path` right now.
 enum StoreState {
     STORE_WRITABLE,   // exists (or may be created) and may be written
     STORE_READ_ONLY,  // exists, but the user may not write it
-    STORE_MISSING     // does not exist and cannot be created
+    STORE_UNUSABLE    // does not exist and cannot be created, or is no regular file: never opened
 };
 // Decides from the permission bits (not only access(), which root passes anyway) and from
 // $PARCELLA_REGISTRY_READONLY=1, the layer's own switch that marks any store read-only.
-// Creates the store's folder when it is missing and the store may be created.
+// Creates the store's folder when it is missing and the store may be created. A folder, FIFO,
+// socket or device at the store's path is unusable: SQLite would open it and write its journal
+// beside it.
 StoreState ExamineStore(const std::string& path);
 
 // One registry call's transaction. `generation` names the store the connection belongs to, so
@@ -45,17 +48,34 @@ StoreState ExamineStore(const std::string& path);
 struct Transaction {
     sqlite3* db;
     uint64_t generation;
-    uint8_t readOnly;  // 1 when the user may not write the store
-    int sqliteError;   // the first failing SQLite result in this attempt, SQLITE_OK when none
+    uint8_t readOnly;        // 1 when the user may not write the store
+    int sqliteError;         // the first failing SQLite result in this attempt, SQLITE_OK when none
+    uint8_t classesChanged;  // 1 when this attempt changed something below HKEY_CLASSES_ROOT
 };
 
 enum TransactionKind { READ_TRANSACTION, WRITE_TRANSACTION };
 
+// The longest that one registry call waits for another process that holds the store without
+// changing it (SQLite's waits and the retries together); then the call fails, as no Windows registry
+// call waits long. Writers that take turns, each committing, are waited for.
+#define STORE_WAIT_MS 2000
+
 // Runs `work` as one transaction on the store (BEGIN IMMEDIATE for writes), committing when it
-// answers ERROR_SUCCESS and rolling back otherwise; retried while another process holds the
-// store. A write on a store that may not be written answers ERROR_ACCESS_DENIED without running.
-// Calls of all threads are serialised.
+// answers ERROR_SUCCESS and rolling back otherwise; retried while another process holds the store,
+// until the store has not changed for STORE_WAIT_MS. A write on a store that may not be written
+// answers ERROR_ACCESS_DENIED without running. Calls of all threads are serialised. A committed
+// change below HKEY_CLASSES_ROOT tells the desktop export.
 LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transaction*)>& work);
+
+// 1 when this process has opened the store, so that looking at it creates nothing.
+uint8_t StoreOpenedInThisProcess(void);
+
+// Changes below HKEY_CLASSES_ROOT, counted in the store in the transaction of the change, and the
+// count that the last completed export of the file associations had seen.
+// Counts one change when `keyId` is HKEY_CLASSES_ROOT or a key below it.
+LSTATUS CountClassesChange(Transaction* tx, int64_t keyId);
+LSTATUS ReadClassesChanges(int64_t* changes, int64_t* exported);
+LSTATUS MarkClassesExported(int64_t changes);
 
 // The registry error for the SQLite failure recorded in the transaction.
 LSTATUS SqliteFailure(const Transaction* tx);

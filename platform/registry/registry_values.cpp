@@ -83,7 +83,7 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, c
         upsert.BindBytes(5, data, dataLength);
         if (upsert.Step() != SQLITE_DONE)
             return SqliteFailure(tx);
-        return ERROR_SUCCESS;
+        return CountClassesChange(tx, handle.keyId);
     });
 }
 
@@ -100,7 +100,9 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName)
         remove.BindText(2, folded);
         if (remove.Step() != SQLITE_DONE)
             return SqliteFailure(tx);
-        return sqlite3_changes(tx->db) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+        if (sqlite3_changes(tx->db) == 0)
+            return ERROR_FILE_NOT_FOUND;
+        return CountClassesChange(tx, handle.keyId);
     });
 }
 

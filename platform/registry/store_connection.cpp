@@ -2,9 +2,10 @@
 //
 // The store is one SQLite database in rollback-journal mode, so that a store in a folder the user
 // may not write can still be read. Writers take the write lock at BEGIN IMMEDIATE; a call that
-// finds the store busy waits (busy timeout) and is retried as a whole, so two processes writing at
-// once lose nothing and never see a half-written key. A file that is not our store answers
-// ERROR_BADDB and is left as it is.
+// finds the store busy waits (busy handler) and is retried as a whole, so two processes writing at
+// once lose nothing and never see a half-written key. A call gives up once the store has not changed
+// for STORE_WAIT_MS: a process that holds it that long without committing makes the call fail. A
+// file that is not our store answers ERROR_BADDB and is left as it is.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,13 +14,15 @@
 #include <thread>
 
 #include "registry_store.h"
+#include "../desktop/association_export.h"
 
 namespace {
 
 // Marks a database as this layer's registry ("PREG").
 const int64_t STORE_APPLICATION_ID = 0x50524547;
-const int BUSY_TIMEOUT_MS = 2000;
-const int MAX_ATTEMPTS = 50;
+const int RETRY_PAUSE_MS = 5;
+
+using Clock = std::chrono::steady_clock;
 
 struct Connection {
     sqlite3* db = nullptr;
@@ -35,6 +38,50 @@ struct Connection {
 std::mutex storeLock;
 Connection connection;
 uint64_t lastGeneration = 0;
+// How long the running call still waits for the store (under storeLock): until STORE_WAIT_MS after
+// the store file last changed. Writers that take turns change it with every commit and are waited
+// for; one that holds the store without getting on is not.
+struct StoreWait {
+    Clock::time_point deadline;
+    struct stat seen;
+};
+StoreWait callWait;
+
+void StartWaiting(const std::string& path)
+{
+    callWait.deadline = Clock::now() + std::chrono::milliseconds(STORE_WAIT_MS);
+    if (stat(path.c_str(), &callWait.seen) != 0)
+        callWait.seen = {};
+}
+
+// Every commit writes the store file: another inode, size or modification time is a writer's progress.
+uint8_t StoreChanged(const struct stat* before, const struct stat* now)
+{
+    return (now->st_ino != before->st_ino || now->st_size != before->st_size ||
+            now->st_mtim.tv_sec != before->st_mtim.tv_sec || now->st_mtim.tv_nsec != before->st_mtim.tv_nsec)
+               ? 1
+               : 0;
+}
+
+uint8_t WaitIsOver(void)
+{
+    struct stat now = {};
+    if (stat(connection.path.c_str(), &now) == 0 && StoreChanged(&callWait.seen, &now) == 1) {
+        callWait.seen = now;
+        callWait.deadline = Clock::now() + std::chrono::milliseconds(STORE_WAIT_MS);
+    }
+    return Clock::now() >= callWait.deadline ? 1 : 0;
+}
+
+// SQLite's own busy wait sleeps up to 100 ms between looks at the lock, long enough for a process
+// that writes in a loop to take the store every time in between; this wait looks every millisecond.
+int WaitWhileBusy(void*, int)
+{
+    if (WaitIsOver() == 1)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 uint8_t IsBusy(int result)
 {
@@ -161,7 +208,7 @@ LSTATUS PrepareConnection(StoreState* state)
 {
     std::string path = StorePath();
     *state = ExamineStore(path);
-    if (*state == STORE_MISSING) {
+    if (*state == STORE_UNUSABLE) {
         CloseConnection();
         return ERROR_CANTOPEN;
     }
@@ -181,7 +228,7 @@ LSTATUS PrepareConnection(StoreState* state)
         sqlite3_close_v2(db);
         return ERROR_CANTOPEN;
     }
-    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    sqlite3_busy_handler(db, WaitWhileBusy, nullptr);
     sqlite3_extended_result_codes(db, 1);
     // Handles stay valid while the same file is reopened; a different file is another store.
     if (connection.path != path || connection.device != info.st_dev || connection.inode != info.st_ino)
@@ -227,10 +274,14 @@ LSTATUS SqliteFailure(const Transaction* tx)
 LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transaction*)>& work)
 {
     std::lock_guard<std::mutex> lock(storeLock);
+    StartWaiting(StorePath());
     LSTATUS status = ERROR_CANTOPEN;
-    for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0) {
+            if (WaitIsOver() == 1)
+                return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(RETRY_PAUSE_MS));
+        }
         StoreState state;
         status = PrepareConnection(&state);
         if (status != ERROR_SUCCESS)
@@ -238,7 +289,7 @@ LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transac
         if (kind == WRITE_TRANSACTION && state == STORE_READ_ONLY)
             return ERROR_ACCESS_DENIED;
 
-        Transaction tx{connection.db, connection.generation, connection.readOnly, SQLITE_OK};
+        Transaction tx{connection.db, connection.generation, connection.readOnly, SQLITE_OK, 0};
         if (connection.schemaChecked != 1) {
             status = RunAttempt(&tx, WRITE_TRANSACTION, CheckSchema);
             if (IsBusy(tx.sqliteError) == 1)
@@ -252,8 +303,16 @@ LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transac
             tx.sqliteError = SQLITE_OK;
         }
         status = RunAttempt(&tx, kind, work);
-        if (IsBusy(tx.sqliteError) != 1)
+        if (IsBusy(tx.sqliteError) != 1) {
+            if (status == ERROR_SUCCESS && tx.classesChanged == 1)
+                NoteAssociationsChanged();
             return status;
+        }
     }
-    return status;
+}
+
+uint8_t StoreOpenedInThisProcess(void)
+{
+    std::lock_guard<std::mutex> lock(storeLock);
+    return (connection.db != nullptr && connection.owner == getpid()) ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "registry_store.h"
+#include "../files/folder_paths.h"
 
 namespace {
 
@@ -23,30 +24,6 @@ std::string HomeFolder(void)
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
         return found->pw_dir;
     return "/";
-}
-
-std::string FolderOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-// Creates the folder and every missing folder above it (private to the user, as the store is).
-uint8_t MakeFolders(const std::string& folder)
-{
-    struct stat info;
-    if (stat(folder.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? 1 : 0;
-    std::string parent = FolderOf(folder);
-    if (parent != folder && MakeFolders(parent) != 1)
-        return 0;
-    if (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
-        return 1;
-    return 0;
 }
 
 // Writable by permission bits and by the kernel's judgement; root passes access() even for a
@@ -66,15 +43,18 @@ uint8_t MarkedReadOnly(void)
 
 }  // namespace
 
+std::string DataHomeFolder(void)
+{
+    const char* dataHome = getenv("XDG_DATA_HOME");
+    return (dataHome != nullptr && dataHome[0] == '/') ? std::string(dataHome) : HomeFolder() + "/.local/share";
+}
+
 std::string StorePath(void)
 {
     const char* explicitPath = getenv("PARCELLA_REGISTRY");
     if (explicitPath != nullptr && explicitPath[0] != '\0')
         return explicitPath;
-    const char* dataHome = getenv("XDG_DATA_HOME");
-    std::string base = (dataHome != nullptr && dataHome[0] == '/') ? std::string(dataHome)
-                                                                    : HomeFolder() + "/.local/share";
-    return base + "/parcella/registry.db";
+    return DataHomeFolder() + "/parcella/registry.db";
 }
 
 StoreState ExamineStore(const std::string& path)
@@ -82,6 +62,8 @@ StoreState ExamineStore(const std::string& path)
     std::string folder = FolderOf(path);
     struct stat fileInfo;
     if (stat(path.c_str(), &fileInfo) == 0) {
+        if (!S_ISREG(fileInfo.st_mode))
+            return STORE_UNUSABLE;
         if (MarkedReadOnly() == 1 || MayWrite(path, &fileInfo) != 1)
             return STORE_READ_ONLY;
         // The journal is created beside the store, so its folder must be writable too.
@@ -91,11 +73,11 @@ StoreState ExamineStore(const std::string& path)
         return STORE_WRITABLE;
     }
     if (errno != ENOENT || MarkedReadOnly() == 1)
-        return STORE_MISSING;
+        return STORE_UNUSABLE;
     if (MakeFolders(folder) != 1)
-        return STORE_MISSING;
+        return STORE_UNUSABLE;
     struct stat folderInfo;
     if (stat(folder.c_str(), &folderInfo) != 0 || MayWrite(folder, &folderInfo) != 1)
-        return STORE_MISSING;
+        return STORE_UNUSABLE;
     return STORE_WRITABLE;
 }

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../files/error_codes.h"
-#include "../files/handle_table.h"
+#include "../core/error_codes.h"
+#include "../core/handle_table.h"
 
 namespace {
 

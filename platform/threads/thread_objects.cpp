@@ -12,8 +12,8 @@
 #include <limits.h>
 #include <pthread.h>
 
-#include "../files/error_codes.h"
-#include "../files/handle_table.h"
+#include "../core/error_codes.h"
+#include "../core/handle_table.h"
 
 struct ThreadState {
     LPTHREAD_START_ROUTINE routine = nullptr;

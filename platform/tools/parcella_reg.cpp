@@ -17,13 +17,12 @@
 #include <string>
 #include <vector>
 
-#include <iconv.h>
-#include <langinfo.h>
 #include <locale.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include "parcella_layer.h"
+#include "../text/encoding_conversion.h"
 
 namespace {
 
@@ -49,46 +48,30 @@ std::string terminalCodeset;
 
 // Converts between the terminal's encoding and Windows-1252; false when a character has no place
 // in the target encoding.
-bool Convert(const char* to, const char* from, const std::string& text, std::string* result)
+bool Convert(const std::string& to, const std::string& from, const std::string& text, std::string* result)
 {
     if (terminalIsPlain) {
         *result = text;
         return true;
     }
-    iconv_t converter = iconv_open(to, from);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        *result = text;
-        return true;
-    }
-    std::string input = text;
-    std::vector<char> output(text.size() * 4 + 16);
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char* out = output.data();
-    size_t outLeft = output.size();
-    size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
-    iconv_close(converter);
-    if (done == static_cast<size_t>(-1))
-        return false;
-    result->assign(output.data(), output.size() - outLeft);
-    return true;
+    return ConvertEncoding(text, to, from, LackingCharacter::Fail, result);
 }
 
 bool ToStore(const std::string& text, std::string* result)
 {
-    return Convert("CP1252", terminalCodeset.c_str(), text, result);
+    return Convert("CP1252", terminalCodeset, text, result);
 }
 
 std::string ToTerminal(const std::string& text)
 {
     std::string result;
-    if (Convert(terminalCodeset.c_str(), "CP1252", text, &result))
+    if (Convert(terminalCodeset, "CP1252", text, &result))
         return result;
     // A byte without a character in Windows-1252 (0x81, 0x8D, ...) or in the terminal: shown as "?".
     std::string shown;
     for (char c : text) {
         std::string one;
-        shown += Convert(terminalCodeset.c_str(), "CP1252", std::string(1, c), &one) ? one : "?";
+        shown += Convert(terminalCodeset, "CP1252", std::string(1, c), &one) ? one : "?";
     }
     return shown;
 }
@@ -598,7 +581,7 @@ int Delete(const Command* command)
 int main(int argc, char** argv)
 {
     setlocale(LC_ALL, "");
-    terminalCodeset = nl_langinfo(CODESET);
+    terminalCodeset = LocaleCodeset();
     terminalIsPlain = terminalCodeset == "ANSI_X3.4-1968" || terminalCodeset == "ASCII";
 
     if (argc >= 2 && (strcmp(argv[1], "/?") == 0 || strcmp(argv[1], "-?") == 0 || strcmp(argv[1], "--help") == 0)) {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../text/windows1252_text.h"
+#include "../text/locale_text.h"
 #include "controls/controls.h"
 
 namespace {
@@ -21,7 +21,7 @@ void PlaceLocked(Window* dialog, const LayerDialogTemplate* dialogTemplate, Wind
 
 // The dialog and its controls in template order; null when a control cannot be made.
 HWND CreateFromTemplate(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,
-                        UINT messageBoxType)
+                        const UINT* messageBoxType)
 {
     HWND dialog = MakeWindow(WC_DIALOG, dialogTemplate->caption, dialogTemplate->style & ~WS_CHILD,
                              dialogTemplate->exStyle, dialogTemplate->x, dialogTemplate->y,
@@ -63,7 +63,7 @@ void RunModalLoop(HWND handle)
         if (step == STEP_HANDLED)
             continue;
         if (step == STEP_EMPTY) {
-            WaitForWakeLocked(held, queue);
+            WaitWhenIdleLocked(held, queue);
             continue;
         }
         if (message.message == WM_QUIT) {
@@ -88,7 +88,7 @@ bool LayerAutomationOrPresenter(void)
 }
 
 INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,
-                  LPARAM initParam, UINT messageBoxType)
+                  LPARAM initParam, const UINT* messageBoxType)
 {
     HWND ownerTop = nullptr;
     bool disabledOwner = false;
@@ -166,12 +166,14 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     // Nothing can be shown without a terminal to draw in, unless a test drives the windows; the
     // user learns why nothing happens.
     if (!LayerAutomationOrPresenter()) {
-        std::string caption = Utf8FromWindows1252(dialogTemplate->caption);
-        std::string line = (caption.empty() ? "" : caption + ": ") +
-                           "this dialog needs a terminal (standard input and output on one, TERM set)\n";
+        std::string caption = dialogTemplate->caption;
+        std::string line = LocaleTextFromWindows1252(
+                               (caption.empty() ? "" : caption + ": ") +
+                               "Dieses Fenster kann nur in einem Terminal angezeigt werden.") +
+                           "\n";
         fwrite(line.data(), 1, line.size(), stderr);
         fflush(stderr);
         return -1;
     }
-    return RunDialog(dialogTemplate, owner, dialogProc, initParam, 0);
+    return RunDialog(dialogTemplate, owner, dialogProc, initParam, nullptr);
 }

@@ -1,11 +1,12 @@
 // Message boxes: a real dialog in the window system (caption, the text as a static control with id
 // 0xFFFF, OK or Ja/Nein buttons), modal on the calling thread over its owner. Without anything to
-// show it on, the text goes to standard error and the answer is 0.
+// show it on, the box goes to standard error as one line and the answer is 0; a box shown in the
+// terminal is kept as the same line for standard error once the terminal is given back.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "../text/windows1252_text.h"
+#include "../text/locale_text.h"
 #include "window_system.h"
 
 namespace {
@@ -61,6 +62,24 @@ INT_PTR CALLBACK MessageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lP
     return FALSE;
 }
 
+// "Caption: text" on one line; the text's line breaks become blanks.
+std::string RecordLine(const std::string& caption, const std::string& text)
+{
+    std::string line = caption + ": ";
+    bool inBreak = false;
+    for (char ch : text) {
+        if (ch == '\n' || ch == '\r') {
+            inBreak = true;
+            continue;
+        }
+        if (inBreak)
+            line += ' ';
+        inBreak = false;
+        line += ch;
+    }
+    return line;
+}
+
 }  // namespace
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
@@ -68,11 +87,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     std::string message = text != nullptr ? text : "";
     std::string title = caption != nullptr ? caption : "Fehler";
     if (!LayerAutomationOrPresenter()) {
-        std::string line = Utf8FromWindows1252(title) + ": " + Utf8FromWindows1252(message) + "\n";
+        std::string line = LocaleTextFromWindows1252(RecordLine(title, message)) + "\n";
         fwrite(line.data(), 1, line.size(), stderr);
         fflush(stderr);
         return 0;
     }
+    if (PresenterActive())
+        PresenterKeepMessage(RecordLine(title, message));
 
     int lines = 1;
     int longest = 0;
@@ -119,6 +140,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     box.items = items.data();
     box.itemCount = (int)items.size();
 
-    INT_PTR result = RunDialog(&box, owner, MessageBoxProc, (LPARAM)type, type);
+    INT_PTR result = RunDialog(&box, owner, MessageBoxProc, (LPARAM)type, &type);
     return result < 0 ? 0 : (int)result;
 }

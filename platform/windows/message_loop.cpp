@@ -118,7 +118,7 @@ BOOL GetMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
     std::unique_lock<std::mutex> held(TheWindowSystem().lock);
     ThreadQueue* queue = OwnQueueLocked();
     while (!NextPostedMessage(held, queue, message, {window, filterMin, filterMax}, true))
-        WaitForWakeLocked(held, queue);
+        WaitWhenIdleLocked(held, queue);
     return message->message == WM_QUIT ? FALSE : TRUE;
 }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../desktop/association_export.h"
 #include "window_system.h"
 
 namespace {
@@ -119,4 +120,17 @@ void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
     // The one to wake it is most likely the one that sent to it last.
     WaitForWake(queue, seen, nullptr, &queue->senderCpu);
     held.lock();
+}
+
+void WaitWhenIdleLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
+{
+    // Done with the registry until the user acts: the desktop files catch up with it first. The
+    // queue may have filled meanwhile, so the caller looks again before anything sleeps.
+    if (AssociationsChangedHere()) {
+        held.unlock();
+        ExportAssociationsWhenIdle();
+        held.lock();
+        return;
+    }
+    WaitForWakeLocked(held, queue);
 }

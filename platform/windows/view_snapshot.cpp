@@ -29,7 +29,9 @@ std::vector<LayerWindowView> LayerSnapshotViews(void)
         view.y = window->y;
         view.cx = window->cx;
         view.cy = window->cy;
-        view.messageBoxType = DescribeLocked(window).messageBoxType;
+        ClassView look = DescribeLocked(window);
+        view.messageBox = look.messageBox;
+        view.messageBoxType = look.messageBoxType;
         view.enabled = window->enabled == 1;
         std::vector<ClassView> looks;
         std::vector<DialogCode> codes;

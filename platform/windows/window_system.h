@@ -81,6 +81,7 @@ struct ClassState {
 struct ClassView {
     DWORD dialogCode;                   // what the window answers to WM_GETDLGCODE
     int rangeLow, rangeHigh, position;  // up-down controls and progress bars
+    bool messageBox;                    // a message box's dialog
     UINT messageBoxType;                // MB_* flags of a message box, 0 otherwise
 };
 
@@ -170,6 +171,10 @@ bool HandleTextMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, 
 void WakeQueue(ThreadQueue* queue);
 // Waits until the queue's thread is woken (or spuriously); callers look again at what they wait for.
 void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
+// The same for a loop whose thread has nothing else to do: work that waits for such a moment runs
+// first (the desktop export after this process changed the file associations), and then the caller
+// looks again instead of sleeping.
+void WaitWhenIdleLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
 // Waits without the lock until the queue's thread is woken after seen (its count of wake-ups, read
 // before the caller looked at what it waits for), or until done is set (null: nothing to watch).
 // otherCpu is where the thread that is to wake it was seen last (null: not known).
@@ -241,9 +246,9 @@ struct DialogCode {
 HWND DefaultButtonAmong(const DialogCode& focus, const std::vector<DialogCode>& controls);
 
 // Builds a dialog from its template and runs it modally on the calling thread; -1 when it cannot be
-// made. messageBoxType is kept with the dialog (0 for dialogs).
+// made. A message box's type is kept with its dialog; messageBoxType is null for other dialogs.
 INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,
-                  LPARAM initParam, UINT messageBoxType);
+                  LPARAM initParam, const UINT* messageBoxType);
 
 // Something a person could see has changed.
 void NoteViewChange(void);

@@ -4,6 +4,10 @@
   lib_screen.py box CAPTION < SCREEN    prints the caption, a line break and the box's text, line by
                                         line as shown, without the frame, the buttons or the margins;
                                         exit code 1 when no box with this caption is on the screen
+  lib_screen.py shows-box CAPTION TEXT < SCREEN
+                                        exit code 0 when the box with this caption shows TEXT whole:
+                                        each of its lines, broken at blanks where the box is too
+                                        narrow for it, and nothing else
 
 A box is drawn as a frame whose top row holds the caption right after the left corner column; the
 text lines and the button row lie between the side borders. The box is the topmost window, so the
@@ -48,19 +52,45 @@ def box_text(rows, top, left):
     return "\n".join(lines)
 
 
+def wraps_to(shown, text):
+    """Whether the shown lines are the text's lines, each broken at blanks into one or more."""
+    lines = shown.split("\n")
+    at = 0
+    for line in text.split("\n"):
+        if line == "":
+            if at >= len(lines) or lines[at] != "":
+                return False
+            at += 1
+            continue
+        joined = None
+        while joined != line:
+            if at >= len(lines):
+                return False
+            joined = lines[at] if joined is None else joined + " " + lines[at]
+            at += 1
+            if joined != line and not line.startswith(joined + " "):
+                return False
+    return at == len(lines)
+
+
 def main(argv):
-    if len(argv) != 3 or argv[1] != "box":
+    if len(argv) == 3 and argv[1] == "box":
+        caption, text = argv[2], None
+    elif len(argv) == 4 and argv[1] == "shows-box":
+        caption, text = argv[2], argv[3]
+    else:
         print(__doc__, file=sys.stderr)
         return 2
-    caption = argv[2]
     rows = sys.stdin.read().split("\n")
     found = find_box(rows, caption)
     if found is None:
         return 1
-    text = box_text(rows, *found)
-    if text is None:
+    shown = box_text(rows, *found)
+    if shown is None:
         return 1
-    sys.stdout.write(caption + "\n" + text + "\n")
+    if text is not None:
+        return 0 if wraps_to(shown, text) else 1
+    sys.stdout.write(caption + "\n" + shown + "\n")
     return 0
 
 

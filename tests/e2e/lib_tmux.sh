@@ -13,6 +13,8 @@ screen_reader=$e2e_here/lib_screen.py
 socket=parcella-e2e-$$
 export LANG=C.UTF-8
 export PARCELLA_REGISTRY=$work/registry.db
+# The desktop files that the layer exports from the integration keys stay in the work folder.
+export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
 terminal_width=120
 terminal_height=40
 terminal=
@@ -146,6 +148,58 @@ wait_end() {
 program_pid() {
     within 10 test -s "$work/$1.pid" || fail "$1: no process id"
     cat "$work/$1.pid"
+}
+
+# title NAME: the terminal's title.
+title() { T display -p -t "$1" '#{pane_title}'; }
+
+title_is() { [ "$(title "$1")" = "$2" ]; }
+
+# expect_title NAME TEXT: the terminal's title shows this text (the topmost window's, while a program
+# runs). The presenter sets it after it has drawn the frame, so it may follow the screen by a moment.
+expect_title() {
+    within 2 title_is "$1" "$2" || fail "$1: terminal title \"$(title "$1")\", expected \"$2\""
+}
+
+# expect_restored NAME STATUS: the program ended with STATUS and left the terminal as it found it.
+expect_restored() {
+    local name=$1
+    expect_exit "$name" "$2" 20
+    cmp -s "$work/$name.before" "$work/$name.after" ||
+        fail "$name: terminal modes not restored: $(cat "$work/$name.before") -> $(cat "$work/$name.after")"
+    expect_equal "$(T display -p -t "$name" '#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_cursor_flag}')" \
+        "0 1 0 0" "$name: alternate screen, cursor, mouse, keypad"
+    ! screen "$name" | grep -q '[┌│█]' || fail "$name: drawing left on the screen"
+}
+
+# frame_margins NAME: "LEFT RIGHT ABOVE BELOW", the empty columns and rows between the outermost
+# frame on the screen and the terminal's edges; a caption bar is the frame's top row.
+frame_margins() {
+    local shown width height first top last frame leading
+    read -r width height < <(T display -p -t "$1" '#{window_width} #{window_height}')
+    shown=$(screen "$1")
+    first=$(printf '%s\n' "$shown" | grep -n -m1 '[│┌]') || return 1
+    top=${first%%:*}
+    [[ "${first#*:}" == *┌* ]] || top=$((top - 1))
+    last=$(printf '%s\n' "$shown" | grep -n '└' | tail -1) || return 1
+    frame=${last#*:}
+    leading=${frame%%└*}
+    frame=${frame%"${frame##*┘}"}
+    echo "${#leading} $((width - ${#frame})) $((top - 1)) $((height - ${last%%:*}))"
+}
+
+# centred NAME: the outermost frame sits in the middle of the terminal (one cell of rounding either
+# way), so the screen is drawn for the terminal's present size.
+centred() {
+    local margins left right above below
+    margins=$(frame_margins "$1") || return 1
+    read -r left right above below <<<"$margins"
+    [ $((left - right)) -ge -1 ] && [ $((left - right)) -le 1 ] &&
+        [ $((above - below)) -ge -1 ] && [ $((above - below)) -le 1 ]
+}
+
+expect_centred() {
+    within 2 centred "$1" || fail "$1: not centred; columns left and right, rows above and below: $(frame_margins "$1")"
 }
 
 box_shown() {

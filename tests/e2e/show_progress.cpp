@@ -1,9 +1,11 @@
 // Shows the progress window (dialog 103, from the programs' own resources) while a worker thread
 // reports as the split and assemble workers do. For the terminal presenter's tests and its benchmark.
 //
-//   show_progress [--automation] [--phase split|check] [--total N] [--hold K --until FILE]
-//                 [--crash-at K] [--abort-at K] [--exit-at K] [--timing FILE] [--box-after FILE]
+//   show_progress [--automation] [--phase split|check] [--status FORMAT --title FORMAT]
+//                 [--total N] [--hold K --until FILE] [--crash-at K] [--abort-at K] [--exit-at K]
+//                 [--timing FILE] [--box-after FILE]
 //
+// --status and --title give the formats of a worker's reports (UTF-8) in place of a phase's;
 // --hold K waits after report K until FILE exists; --crash-at, --abort-at and --exit-at end the
 // process from the worker after report K with SIGSEGV, abort() or exit(3); --timing writes the
 // worker's time in seconds; --box-after shows a message box once the presenter has stopped and writes
@@ -17,9 +19,12 @@
 #include <cstring>
 #include <thread>
 
+#include <string>
+
 #include "file_transfer.h"
 #include "layer/automation.h"
 #include "layer/presenter_link.h"
+#include "windows1252_argument.h"
 
 namespace {
 
@@ -95,6 +100,8 @@ int main(int argc, char** argv)
     run.holdAt = run.crashAt = run.abortAt = run.exitAt = NOT_SET;
     run.statusFormat = "%lu von %lu Teildateien erstellt (%u%%)";
     run.titleFormat = "Parcella - Aufteilung (%u%%)";
+    std::string statusFormat;
+    std::string titleFormat;
     bool automation = false;
     const char* timing = nullptr;
     const char* boxAfter = nullptr;
@@ -109,6 +116,12 @@ int main(int argc, char** argv)
         if (strcmp(option, "--phase") == 0 && strcmp(value, "check") == 0) {
             run.statusFormat = "%lu von %lu Teildateien geprüft (%u%%)";
             run.titleFormat = "Parcella - Überprüfung (%u%%)";
+        } else if (strcmp(option, "--status") == 0) {
+            statusFormat = Windows1252FromUtf8(value);
+            run.statusFormat = statusFormat.c_str();
+        } else if (strcmp(option, "--title") == 0) {
+            titleFormat = Windows1252FromUtf8(value);
+            run.titleFormat = titleFormat.c_str();
         } else if (strcmp(option, "--total") == 0) {
             run.total = Number(value);
         } else if (strcmp(option, "--hold") == 0) {

@@ -118,7 +118,7 @@ wait_end nostart
 # Without a terminal the progress dialog cannot be shown: the user is told why, and nothing is written.
 folder=$(fresh_copy noterminal)
 "$bin/Mender" "$folder/film.bin.pz00000" </dev/null >/dev/null 2>"$work/noterminal.err"
-grep -q "this dialog needs a terminal" "$work/noterminal.err" ||
+grep -q "Dieses Fenster kann nur in einem Terminal angezeigt werden." "$work/noterminal.err" ||
     fail "noterminal: no word on standard error: $(cat "$work/noterminal.err")"
 [ "$(cat "$folder/film.bin")" = "keep me" ] || fail "noterminal: the file of the target's name was changed"
 

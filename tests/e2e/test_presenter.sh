@@ -13,53 +13,13 @@ terminal_height=30
 # Under AddressSanitizer the crash case ends by its signal too, not by the sanitizer's report.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0
 
-title() { T display -p -t "$1" '#{pane_title}'; }
-
-title_is() { [ "$(title "$1")" = "$2" ]; }
-
-# expect_title NAME TEXT: the terminal's title shows the topmost window's text. The presenter sets it
-# after it has drawn the frame, so it may follow the screen by a moment.
-expect_title() {
-    within 2 title_is "$1" "$2" || fail "$1: terminal title \"$(title "$1")\", expected \"$2\""
+fields_showing() {
+    [ "$(screen "$1" | grep -c "\[$2 *\]▲▼")" = "$3" ]
 }
 
-# expect_restored NAME STATUS: the program ended with STATUS and left the terminal as it found it.
-expect_restored() {
-    local name=$1
-    expect_exit "$name" "$2" 20
-    cmp -s "$work/$name.before" "$work/$name.after" ||
-        fail "$name: terminal modes not restored: $(cat "$work/$name.before") -> $(cat "$work/$name.after")"
-    expect_equal "$(T display -p -t "$name" '#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_cursor_flag}')" \
-        "0 1 0 0" "$name: alternate screen, cursor, mouse, keypad"
-    ! screen "$name" | grep -q '[┌│█]' || fail "$name: drawing left on the screen"
-}
-
-fields_at_zero() {
-    [ "$(screen "$1" | grep -c '\[0 *\]▲▼')" = "$2" ]
-}
-
-# wait_for_fields NAME N: until N fields show 0 with their arrows.
+# wait_for_fields NAME TEXT N: until N fields show TEXT (nothing when empty) with their arrows.
 wait_for_fields() {
-    within 10 fields_at_zero "$1" "$2" || fail "$1: not $2 fields at 0"
-}
-
-# centred NAME COLUMNS ROWS: the outermost frame on the screen sits in the middle (one cell of
-# rounding either way).
-centred() {
-    local shown top bottom frame leading left right above below
-    shown=$(screen "$1")
-    top=$(printf '%s\n' "$shown" | grep -n -m1 '┌')
-    bottom=$(printf '%s\n' "$shown" | grep -n '┘' | tail -1)
-    frame=${top#*:}
-    leading=${frame%%┌*}
-    left=${#leading}
-    frame=${frame%"${frame##*┐}"}
-    right=$(($2 - ${#frame}))
-    above=$((${top%%:*} - 1))
-    below=$(($3 - ${bottom%%:*}))
-    [ $((left - right)) -ge -1 ] && [ $((left - right)) -le 1 ] &&
-        [ $((above - below)) -ge -1 ] && [ $((above - below)) -le 1 ] ||
-        fail "$1: not centred on $2 x $3: $left columns left, $right right, $above rows above, $below below"
+    within 10 fields_showing "$1" "$2" "$3" || fail "$1: not $3 fields showing \"$2\""
 }
 
 # styled_row NAME TEXT: the rows that hold TEXT, with their colours and attributes as escape codes.
@@ -119,17 +79,16 @@ while IFS='|' read -r phase status_line window_title; do
     shown=$(screen "$name")
     check is_utf8 "$shown"
     check expect_title "$name" "$window_title"
-    # The bar: 200 dialog units are 50 cells, 30% of them filled.
+    # The bar: 200 dialog units are 67 cells, 30% of them filled.
     bar=$(printf '%s\n' "$shown" | grep -m1 '█')
-    check expect_equal "$(count '█' "$bar") $(count '░' "$bar")" "15 35" \
+    check expect_equal "$(count '█' "$bar") $(count '░' "$bar")" "20 47" \
         "$name: filled and empty cells in the bar line \"$bar\""
     # No caption bar: the frame's top line is a plain line.
     check expect_match "$(printf '%s\n' "$shown" | grep -m1 '┌')" ' *┌─+┐ *' "$name: the frame's top line"
-    check centred "$name" 100 30
+    check expect_centred "$name"
     # A smaller terminal: the window moves to its middle.
     T resize-window -t "$name" -x 80 -y 24
-    sleep 0.5
-    check centred "$name" 80 24
+    check expect_centred "$name"
     # The window ignores Enter, Esc and the close request; the worker goes on when told.
     keys "$name" Enter
     keys "$name" Escape
@@ -146,8 +105,8 @@ split|3 von 10 Teildateien erstellt (30%)|Parcella - Aufteilung (30%)
 check|3 von 10 Teildateien geprüft (30%)|Parcella - Überprüfung (30%)
 EOF
 
-# --- Every way out gives the terminal back: the program's own end, exit() from the worker, crash
-# signals from the worker, and signals from outside while it waits.
+# --- Every way out gives the terminal back, its title too: the program's own end, exit() from the
+# worker, crash signals from the worker, and signals from outside while it waits.
 while read -r name expected options; do
     # shellcheck disable=SC2086
     start "$name" "$show" --total 10 $options --until "$work/never"
@@ -158,6 +117,8 @@ while read -r name expected options; do
         ;;
     esac
     check expect_restored "$name" "$expected"
+    # The title from before, the host's name in tmux, is back.
+    check expect_title "$name" "$(T display -p -t "$name" '#{host}')"
 done <<'EOF'
 normal 0
 exit 3 --exit-at 2
@@ -167,8 +128,8 @@ term 143 --hold 2
 hup 129 --hold 2
 EOF
 
-# --- Cleaver's part size dialog: caption bar, fields with their spinners, labels, group box, the
-# default button; Up steps the focused field, Tab moves the focus, Down wraps; Enter on a zero size
+# --- Cleaver's part size dialog: caption bar, empty fields with their spinners, labels, group box,
+# the default button; Up steps the focused field, Tab moves the focus, Down wraps; Enter on a zero size
 # puts the warning over the dialog, Esc closes it; the mouse steps a spinner and clicks Abbrechen.
 head -c 950 /dev/zero >"$work/source.bin"
 start cleaver "$bin/Cleaver" "$work/source.bin"
@@ -177,7 +138,8 @@ check expect_title cleaver "$PART_SIZE_DIALOG"
 for text in "Größe der Teildateien" "Bytes" "Kilobytes" "Megabytes" "Gigabytes" "< OK >" "[ Abbrechen ]"; do
     check expect_shows cleaver "$text"
 done
-wait_for_fields cleaver 4
+# The fields start empty, as on Windows.
+wait_for_fields cleaver "" 4
 keys cleaver Up 3
 wait_field cleaver 3
 keys cleaver Tab
@@ -190,7 +152,7 @@ check expect_unstyled cleaver 'Bytes ' $'\e[7m' "the bytes field still looks foc
 keys cleaver Up
 keys cleaver BTab
 keys cleaver Down 3
-wait_for_fields cleaver 4
+wait_for_fields cleaver 0 2
 keys cleaver Enter
 wait_for cleaver "Die eingestellte Größe ist zu gering."
 check expect_title cleaver "Warnung"
@@ -203,11 +165,11 @@ check expect_lacks cleaver "zu gering"
 # Clicks count only once the dialog takes input again: it is drawn undimmed then.
 within 10 row_lacks_code cleaver 'Bytes ' $'\e[2m' || fail "cleaver: the dialog stays dimmed after the warning"
 # The mouse: two clicks on the bytes field's upper arrow, one on the lower, then Abbrechen.
-click cleaver "▲▼  Bytes" 0
+click cleaver "▲▼" 0
 wait_field cleaver 1
-click cleaver "▲▼  Bytes" 0
+click cleaver "▲▼" 0
 wait_field cleaver 2
-click cleaver "▲▼  Bytes" 1
+click cleaver "▲▼" 1
 wait_field cleaver 1
 click cleaver "Abbrechen" 0 press
 check expect_restored cleaver 0

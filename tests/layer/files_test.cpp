@@ -1,14 +1,20 @@
-// The layer's files: sharing against other threads and processes, the read-only rule, error codes,
-// transfers at the end of a file, sizes beyond 4 GiB, closing and deleting.
+// The layer's files: sharing against other threads and processes, the read-only rule, regular files
+// only and no open that waits, names that Windows cannot have, error codes, transfers at the end of a
+// file, sizes beyond 4 GiB, closing, deleting and moving, and the current directory.
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,15 +255,25 @@ TEST_F(Files, TransfersAdvanceAndEndOfFileReadsZero)
     CloseHandle(reader);
 }
 
-TEST_F(Files, WriteOnFullDeviceReportsDiskFull)
+TEST_F(Files, WriteOnFullFileSystemReportsDiskFull)
 {
-    HANDLE full = CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, full);
+    std::string small = PathOf("small");
+    ASSERT_EQ(0, mkdir(small.c_str(), 0755));
+    if (std::system(("mount -t tmpfs -o size=16k parcella-test " + small + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { (void)std::system(("umount " + path).c_str()); }
+    } unmount{small};
+
+    HANDLE file = Open(small + "/full", GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    std::vector<uint8_t> bytes = PatternBytes(64 * 1024);
     DWORD written = 99;
-    EXPECT_EQ(FALSE, WriteFile(full, "abc", 3, &written, nullptr));
+    EXPECT_EQ(FALSE, WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
     EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError());
-    EXPECT_EQ(0u, written);
-    CloseHandle(full);
+    EXPECT_LT(written, bytes.size());
+    CloseHandle(file);
 }
 
 TEST_F(Files, SizeBeyondFourGibibytesHasItsHighPart)
@@ -338,6 +354,207 @@ TEST_F(Files, DeleteRefusesWhatWindowsRefuses)
     EXPECT_TRUE(FileExists(PathOf("readonly")));
     CloseHandle(holder);
     EXPECT_EQ(TRUE, DeleteFileA(PathOf("held").c_str()));
+}
+
+// Opens on a thread of its own. An open that has not answered within two seconds is waiting for a
+// FIFO's other end: the test opens it, so that the open ends and the test fails instead of hanging.
+HANDLE OpenWithoutWaiting(const std::string& path, DWORD access, DWORD disposition, DWORD* error)
+{
+    std::future<HANDLE> opened = std::async(std::launch::async, [&] {
+        HANDLE file = Open(path, access, 0, disposition);
+        *error = GetLastError();
+        return file;
+    });
+    if (opened.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+        return opened.get();
+    ADD_FAILURE() << "the open waited";
+    int peer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    HANDLE file = opened.get();
+    if (peer >= 0)
+        close(peer);
+    return file;
+}
+
+// FIFOs, sockets and devices: no Windows folder holds them. Every disposition refuses them at once,
+// without waiting for a peer, and leaves them as they are.
+TEST_F(Files, OnlyRegularFilesAreOpenedAndNoOpenWaits)
+{
+    std::string fifo = PathOf("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0666));
+    std::string socketPath = PathOf("socket");
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+
+    struct Case {
+        DWORD access, disposition, error;
+    };
+    const Case cases[] = {
+        {GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {GENERIC_WRITE, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
+        {GENERIC_WRITE, OPEN_ALWAYS, ERROR_ACCESS_DENIED},
+        {GENERIC_WRITE, TRUNCATE_EXISTING, ERROR_ACCESS_DENIED},
+        {GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS},
+    };
+    for (const std::string& path : {fifo, socketPath, std::string("/dev/null")}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << path << " " << std::hex << c.access << " " << c.disposition);
+            DWORD error = 0;
+            EXPECT_EQ(INVALID_HANDLE_VALUE, OpenWithoutWaiting(path, c.access, c.disposition, &error));
+            EXPECT_EQ(c.error, error);
+        }
+    }
+    close(listener);
+    struct stat status;
+    ASSERT_EQ(0, lstat(fifo.c_str(), &status));
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// A double quote or a control character in a name, or a relative name in a folder whose name holds
+// a quote: Windows cannot name such a file, and the layer does not reach one that Linux has.
+TEST_F(Files, NamesThatWindowsCannotHaveAreRefused)
+{
+    ASSERT_EQ(0, mkdir(PathOf("q\"d").c_str(), 0755));
+    for (const char* name : {"a\"b", "ab", "q\"d/ab"})
+        WriteWholeFile(PathOf(name), {7});
+    struct Case {
+        std::string path;
+        DWORD access, disposition;
+    };
+    const Case cases[] = {
+        {PathOf("a\"b"), GENERIC_READ, OPEN_EXISTING},
+        {PathOf("a\"b"), GENERIC_WRITE, CREATE_ALWAYS},
+        {PathOf("new\x01name"), GENERIC_WRITE, CREATE_NEW},
+        {PathOf("q\"d/ab"), GENERIC_READ, OPEN_EXISTING},
+        {"ab", GENERIC_READ, OPEN_EXISTING},  // from inside the folder q"d
+    };
+    char before[4096];
+    ASSERT_NE(nullptr, getcwd(before, sizeof before));
+    ASSERT_EQ(0, chdir(PathOf("q\"d").c_str()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SetLastError(0);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, Open(c.path, c.access, 0, c.disposition));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+    }
+    EXPECT_EQ(FALSE, DeleteFileA("ab"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+    ASSERT_EQ(0, chdir(before));
+
+    EXPECT_EQ(FALSE, DeleteFileA(PathOf("a\"b").c_str()));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+    EXPECT_EQ(FALSE, MoveFileExA(PathOf("a\"b").c_str(), PathOf("c").c_str(), 0));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+    EXPECT_EQ(FALSE, MoveFileExA(PathOf("ab").c_str(), PathOf("x\"y").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+    for (const char* name : {"a\"b", "ab", "q\"d/ab"})
+        EXPECT_EQ(std::vector<uint8_t>{7}, ReadWholeFile(PathOf(name))) << name;
+    EXPECT_FALSE(FileExists(PathOf("new\x01name")));
+    EXPECT_FALSE(FileExists(PathOf("c")));
+    EXPECT_FALSE(FileExists(PathOf("x\"y")));
+}
+
+TEST_F(Files, MoveTakesTheNewNameAndReplacesALinkItself)
+{
+    WriteWholeFile(PathOf("first"), {1});
+    EXPECT_EQ(TRUE, MoveFileExA(PathOf("first").c_str(), PathOf("second").c_str(), 0));
+    EXPECT_FALSE(FileExists(PathOf("first")));
+    EXPECT_EQ(std::vector<uint8_t>{1}, ReadWholeFile(PathOf("second")));
+
+    WriteWholeFile(PathOf("old"), {2});
+    EXPECT_EQ(TRUE, MoveFileExA(PathOf("second").c_str(), PathOf("old").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(std::vector<uint8_t>{1}, ReadWholeFile(PathOf("old")));
+
+    WriteWholeFile(PathOf("pointed"), {3});
+    ASSERT_EQ(0, symlink(PathOf("pointed").c_str(), PathOf("link").c_str()));
+    EXPECT_EQ(TRUE, MoveFileExA(PathOf("old").c_str(), PathOf("link").c_str(), MOVEFILE_REPLACE_EXISTING));
+    struct stat status;
+    ASSERT_EQ(0, lstat(PathOf("link").c_str(), &status));
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(std::vector<uint8_t>{1}, ReadWholeFile(PathOf("link")));
+    EXPECT_EQ(std::vector<uint8_t>{3}, ReadWholeFile(PathOf("pointed")));
+}
+
+TEST_F(Files, MoveRefusesWhatWindowsRefuses)
+{
+    WriteWholeFile(PathOf("source"), {1});
+    WriteWholeFile(PathOf("plain"), {2});
+    WriteWholeFile(PathOf("readonly"), {2});
+    ASSERT_EQ(0, chmod(PathOf("readonly").c_str(), 0444));
+    WriteWholeFile(PathOf("held"), {2});
+    ASSERT_EQ(0, mkdir(PathOf("folder").c_str(), 0755));
+    HANDLE holder = Open(PathOf("held"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    struct Case {
+        const char* from;
+        const char* to;
+        DWORD flags, error;
+    };
+    const Case cases[] = {
+        {"missing", "new", MOVEFILE_REPLACE_EXISTING, ERROR_FILE_NOT_FOUND},
+        {"source", "plain", 0, ERROR_ALREADY_EXISTS},
+        {"source", "folder", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"folder", "new", 0, ERROR_ACCESS_DENIED},
+        {"source", "readonly", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"source", "held", MOVEFILE_REPLACE_EXISTING, ERROR_SHARING_VIOLATION},
+        {"held", "new", 0, ERROR_SHARING_VIOLATION},
+        {"source", "nofolder/new", 0, ERROR_PATH_NOT_FOUND},
+        {"source", "new", 2, ERROR_INVALID_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        SetLastError(0);
+        EXPECT_EQ(FALSE, MoveFileExA(PathOf(c.from).c_str(), PathOf(c.to).c_str(), c.flags));
+        EXPECT_EQ(c.error, GetLastError());
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(std::vector<uint8_t>{1}, ReadWholeFile(PathOf("source")));
+    for (const char* name : {"plain", "readonly", "held"})
+        EXPECT_EQ(std::vector<uint8_t>{2}, ReadWholeFile(PathOf(name))) << name;
+    EXPECT_FALSE(FileExists(PathOf("new")));
+}
+
+TEST(CurrentDirectory, AnswersLengths)
+{
+    char expected[4096];
+    ASSERT_NE(nullptr, getcwd(expected, sizeof expected));
+    DWORD length = static_cast<DWORD>(strlen(expected));
+
+    char buffer[4096];
+    EXPECT_EQ(length, GetCurrentDirectoryA(sizeof buffer, buffer));
+    EXPECT_STREQ(expected, buffer);
+    memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(length, GetCurrentDirectoryA(length + 1, buffer));
+    EXPECT_STREQ(expected, buffer);
+    // Too small by one: the length needed, zero included, and nothing written.
+    memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(length + 1, GetCurrentDirectoryA(length, buffer));
+    EXPECT_EQ('z', buffer[0]);
+}
+
+// A folder whose name holds a double quote is one that Windows cannot have.
+TEST(CurrentDirectory, WithAQuoteFails)
+{
+    TempFolder folder;
+    MakeTempFolder(&folder);
+    std::string quoted = JoinPath(folder.path, "tools\" \"x");
+    ASSERT_EQ(0, mkdir(quoted.c_str(), 0755));
+    char before[4096];
+    ASSERT_NE(nullptr, getcwd(before, sizeof before));
+    ASSERT_EQ(0, chdir(quoted.c_str()));
+    char buffer[4096] = "untouched";
+    SetLastError(0);
+    EXPECT_EQ(0u, GetCurrentDirectoryA(sizeof buffer, buffer));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+    EXPECT_STREQ("untouched", buffer);
+    ASSERT_EQ(0, chdir(before));
+    RemoveTempFolder(&folder);
 }
 
 }  // namespace

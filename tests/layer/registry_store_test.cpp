@@ -1,8 +1,11 @@
 // The store behind the layer's registry: where it lives, what a new one holds, a store the user may
-// not write (also as root, which CI is), and a damaged file.
+// not write (also as root, which CI is), a damaged file, a path that names no file, and a store that
+// another process holds.
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,10 +23,11 @@ protected:
     void SetUp() override
     {
         MakeTempFolder(&folder);
-        const char* home = getenv("HOME");
-        savedHome = home != nullptr ? home : "";
         store = JoinPath(folder.path, "registry.db");
         UsePrivateStore(store);
+        // The process's private home, which the test changes for a while.
+        const char* home = getenv("HOME");
+        savedHome = home != nullptr ? home : "";
     }
     void TearDown() override
     {
@@ -199,4 +203,51 @@ TEST_F(RegistryStore, HandlesOfAnotherStore)
     EXPECT_EQ(ERROR_INVALID_HANDLE, RegQueryValueExA(key, "x", nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(ERROR_SUCCESS, OpenAndClose(HKEY_LOCAL_MACHINE, "Software", KEY_READ));
     RegCloseKey(key);
+}
+
+// A folder, FIFO or device at the store's path is no store: every call fails at once, and nothing is
+// written there or beside it (SQLite would put its journal next to the path).
+TEST_F(RegistryStore, APathThatNamesNoFileIsRefusedWritingNothing)
+{
+    std::string fifo = JoinPath(folder.path, "fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0666));
+    std::string folderStore = JoinPath(folder.path, "folder");
+    ASSERT_EQ(0, mkdir(folderStore.c_str(), 0755));
+    std::vector<std::string> paths = {fifo, folderStore};
+    // A device of this folder's own, where the system lets the test make one (/dev/null's numbers).
+    std::string device = JoinPath(folder.path, "null");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        paths.push_back(device);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        UsePrivateStore(path);
+        EXPECT_EQ(ERROR_CANTOPEN, CreateAndClose(HKEY_LOCAL_MACHINE, "Software\\After", KEY_ALL_ACCESS));
+        EXPECT_EQ(ERROR_CANTOPEN, OpenAndClose(HKEY_LOCAL_MACHINE, "Software", KEY_READ));
+        EXPECT_FALSE(FileExists(path + "-journal"));
+    }
+    struct stat status;
+    ASSERT_EQ(0, lstat(fifo.c_str(), &status));
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// A writer that holds the store (a connection of its own, as another process has) makes a call wait
+// a few seconds at most; then it fails, and once the store is free again the next call succeeds.
+TEST_F(RegistryStore, AStoreHeldByAnotherWriterFailsTheCallSoon)
+{
+    ASSERT_EQ(ERROR_SUCCESS, CreateAndClose(HKEY_LOCAL_MACHINE, "Software\\Before", KEY_ALL_ACCESS));
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(store.c_str(), &holder));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr));
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(ERROR_SUCCESS, CreateAndClose(HKEY_LOCAL_MACHINE, "Software\\During", KEY_ALL_ACCESS));
+    EXPECT_NE(ERROR_SUCCESS, OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Before", KEY_READ));
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(waited.count(), 2 * 1000);
+    EXPECT_LT(waited.count(), 2 * 4000);
+
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(ERROR_SUCCESS, CreateAndClose(HKEY_LOCAL_MACHINE, "Software\\After", KEY_ALL_ACCESS));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Software\\During"));
 }

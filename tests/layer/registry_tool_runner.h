@@ -1,4 +1,5 @@
-// Runs the layer's parcella-reg command from a test, on the store the test's environment names.
+// Runs the layer's commands (parcella-reg above all) and other command lines from a test, on the
+// store the test's environment names.
 #pragma once
 
 #include <sys/wait.h>
@@ -14,16 +15,21 @@ struct ToolRun {
     std::string output;  // standard output and standard error
 };
 
-// The tool is built into bin/ beside the tests' folder.
-inline std::string RegistryToolPath()
+// The layer's commands and the programs are built into bin/ beside the tests' folder.
+inline std::string ProgramPath(const std::string& name)
 {
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (length <= 0)
-        return "parcella-reg";
+        return name;
     std::string path(self, static_cast<size_t>(length));
     path = path.substr(0, path.find_last_of('/'));
-    return path.substr(0, path.find_last_of('/')) + "/bin/parcella-reg";
+    return path.substr(0, path.find_last_of('/')) + "/bin/" + name;
+}
+
+inline std::string RegistryToolPath()
+{
+    return ProgramPath("parcella-reg");
 }
 
 inline std::string ShellQuoted(const std::string& text)
@@ -34,15 +40,11 @@ inline std::string ShellQuoted(const std::string& text)
     return quoted + "'";
 }
 
-// Arguments are passed as they are (bytes in the C locale, so texts are Windows-1252 both ways).
-inline ToolRun RunRegistryTool(const std::vector<std::string>& arguments)
+// A shell command line's exit code and everything it wrote.
+inline ToolRun RunCommandLine(const std::string& command)
 {
-    std::string command = "LC_ALL=C " + ShellQuoted(RegistryToolPath());
-    for (const std::string& argument : arguments)
-        command += " " + ShellQuoted(argument);
-    command += " 2>&1";
     ToolRun run{-1, std::string()};
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (pipe == nullptr)
         return run;
     char buffer[4096];
@@ -52,4 +54,13 @@ inline ToolRun RunRegistryTool(const std::vector<std::string>& arguments)
     int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// Arguments are passed as they are (bytes in the C locale, so texts are Windows-1252 both ways).
+inline ToolRun RunRegistryTool(const std::vector<std::string>& arguments)
+{
+    std::string command = "LC_ALL=C " + ShellQuoted(RegistryToolPath());
+    for (const std::string& argument : arguments)
+        command += " " + ShellQuoted(argument);
+    return RunCommandLine(command);
 }

@@ -1,16 +1,17 @@
 // The layer's text services: Windows-convention formatting (argument widths, precision, the buffer
-// limits), copying and appending, and the current directory.
+// limits), copying and appending, and the conversion between encodings that its tools share.
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include <locale.h>
 
 #include <gtest/gtest.h>
 
 #include "parcella_layer.h"
+#include "../../platform/text/encoding_conversion.h"
 
 namespace {
 
@@ -112,22 +113,50 @@ TEST(TextRoutines, CopyAppendAndLength)
     EXPECT_STREQ("Teildatei", buffer);
 }
 
-TEST(TextRoutines, CurrentDirectoryAnswersLengths)
+// Conversions as the tools make them, in the C.UTF-8 locale so that the transliteration is the same
+// on every machine (UTF-8 texts as bytes: the compiler writes literals in Windows-1252). A text
+// longer than the converter's chunk converts whole.
+TEST(EncodingConversion, ConvertsFailsAndTransliterates)
 {
-    char expected[4096];
-    ASSERT_NE(nullptr, getcwd(expected, sizeof expected));
-    DWORD length = static_cast<DWORD>(strlen(expected));
-
-    char buffer[4096];
-    EXPECT_EQ(length, GetCurrentDirectoryA(sizeof buffer, buffer));
-    EXPECT_STREQ(expected, buffer);
-    memset(buffer, 'z', sizeof buffer);
-    EXPECT_EQ(length, GetCurrentDirectoryA(length + 1, buffer));
-    EXPECT_STREQ(expected, buffer);
-    // Too small by one: the length needed, zero included, and nothing written.
-    memset(buffer, 'z', sizeof buffer);
-    EXPECT_EQ(length + 1, GetCurrentDirectoryA(length, buffer));
-    EXPECT_EQ('z', buffer[0]);
+    locale_t plain = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+    ASSERT_NE((locale_t)0, plain);
+    locale_t previous = uselocale(plain);
+    std::string umlauts(300, '\xE4');
+    std::string umlautsUtf8;
+    for (int i = 0; i < 300; ++i)
+        umlautsUtf8 += "\xC3\xA4";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* to;
+        const char* from;
+        LackingCharacter lacking;
+        bool converts;
+        std::string result;
+    } cases[] = {
+        {"to UTF-8", "Gr\xF6\xDF" "e \x80", "UTF-8", "CP1252", LackingCharacter::Fail, true,
+         "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC"},
+        {"from UTF-8", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC", "CP1252", "UTF-8", LackingCharacter::Fail, true,
+         "Gr\xF6\xDF" "e \x80"},
+        {"longer than a chunk", umlauts, "UTF-8", "CP1252", LackingCharacter::Fail, true, umlautsUtf8},
+        {"empty", "", "UTF-8", "CP1252", LackingCharacter::Fail, true, ""},
+        {"a lacking character", "Gr\xF6\xDF" "e", "ASCII", "CP1252", LackingCharacter::Fail, false, ""},
+        {"transliterated", "Gr\xF6\xDF" "e \x80", "ASCII", "CP1252", LackingCharacter::Transliterate, true,
+         "Grosse EUR"},
+        {"Omega into Windows-1252", "\xCE\xA9", "CP1252", "UTF-8", LackingCharacter::Fail, false, ""},
+        {"a byte Windows-1252 leaves unassigned", "a\x81", "UTF-8", "CP1252", LackingCharacter::Transliterate,
+         false, ""},
+        {"not UTF-8", "\xC3", "CP1252", "UTF-8", LackingCharacter::Fail, false, ""},
+        {"an unknown encoding", "a", "NO-SUCH-ENCODING", "CP1252", LackingCharacter::Fail, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string result = "untouched";
+        EXPECT_EQ(c.converts, ConvertEncoding(c.text, c.to, c.from, c.lacking, &result)) << c.what;
+        EXPECT_EQ(c.converts ? c.result : std::string("untouched"), result) << c.what;
+    }
+    EXPECT_EQ("UTF-8", LocaleCodeset());
+    uselocale(previous);
+    freelocale(plain);
 }
 
 }  // namespace

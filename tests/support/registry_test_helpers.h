@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
 #include "win_api.h"
 
-// Points the Linux layer at a store of the test's own. Windows ignores the variable and the tests
-// use its real registry there, cleaning their keys before and after.
+// Points the Linux layer at a store of the test's own, and the process at a home of its own for the
+// desktop files exported from the store. Windows ignores the variables and the tests use its real
+// registry there, cleaning their keys before and after.
 inline void UsePrivateStore(const std::string& storePath)
 {
+    UsePrivateHome();
     // putenv keeps the text itself (on Linux), so it lives in one buffer for good.
     static char assignment[4096];
     snprintf(assignment, sizeof(assignment), "PARCELLA_REGISTRY=%s", storePath.c_str());

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -34,6 +35,23 @@ void RemoveTempFolder(TempFolder* folder)
                                      std::filesystem::perm_options::add, error);
     std::filesystem::remove_all(folder->path, error);
     folder->path.clear();
+}
+
+void UsePrivateHome(void)
+{
+    static TempFolder home;
+    if (!home.path.empty())
+        return;
+    MakeTempFolder(&home);
+    // putenv keeps the texts themselves (on Linux), so they live in buffers for good.
+    static char assignments[3][4096];
+    const char* const variables[] = {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME="};
+    const char* const folders[] = {"", "/.local/share", "/.config"};
+    for (int i = 0; i < 3; ++i) {
+        snprintf(assignments[i], sizeof assignments[i], "%s%s%s", variables[i], home.path.c_str(), folders[i]);
+        putenv(assignments[i]);
+    }
+    atexit([] { RemoveTempFolder(&home); });
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name)

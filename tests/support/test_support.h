@@ -15,6 +15,11 @@ void MakeTempFolder(TempFolder* folder);
 void RemoveTempFolder(TempFolder* folder);
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// Points HOME and the XDG data and config folders of this process at a folder of its own, made on
+// the first call and removed when the process ends: the desktop files that the Linux layer exports
+// from the integration keys land there, never among the user's own.
+void UsePrivateHome(void);
+
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 bool FileExists(const std::string& path);

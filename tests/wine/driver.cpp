@@ -3,7 +3,8 @@
 // optionally preceded by -p PROGRAM, the Windows path of the program's image: then only that
 // program's windows count, whatever else runs under the same Wine server.
 //
-//   driver wait-window CAPTION [MS]      a visible dialog with this caption exists
+//   driver wait-window CAPTION [MS]      a visible dialog with this caption exists (a CAPTION ending
+//                                        in * stands for every caption that begins with the rest)
 //   driver wait-gone CAPTION [MS]        no dialog with this caption is left
 //   driver set-spin CAPTION ID VALUE     moves the up-down control ID to VALUE (its buddy follows)
 //   driver read-text CAPTION ID          prints the text of control ID
@@ -113,13 +114,21 @@ static bool IsBoxCaption(const std::wstring& caption)
     return false;
 }
 
+// The caption asked for, or with a trailing * every caption that begins with the rest.
+static bool CaptionMatches(const std::wstring& caption, const std::wstring& wanted)
+{
+    if (!wanted.empty() && wanted.back() == L'*')
+        return caption.compare(0, wanted.size() - 1, wanted, 0, wanted.size() - 1) == 0;
+    return caption == wanted;
+}
+
 static BOOL CALLBACK MatchDialog(HWND window, LPARAM param)
 {
     DialogSearch* search = reinterpret_cast<DialogSearch*>(param);
     if (!IsVisibleDialog(window) || !BelongsToProgram(window))
         return TRUE;
     std::wstring caption = WindowText(window);
-    bool matches = search->caption != nullptr ? caption == *search->caption : IsBoxCaption(caption);
+    bool matches = search->caption != nullptr ? CaptionMatches(caption, *search->caption) : IsBoxCaption(caption);
     if (!matches)
         return TRUE;
     search->found = window;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cleaver.exe under Wine, driven through its dialog: the limits of the part size, a split of 950
-# bytes into 117-byte parts with exactly the expected bytes, and the boxes of a refused source.
+# Cleaver.exe under Wine, driven through its dialog: its empty fields, the limits of the part size, a
+# split of 950 bytes into 117-byte parts with exactly the expected bytes, and the boxes of a refused
+# source.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_wine.sh" "$1"
 
 install_program Cleaver.exe
@@ -12,6 +13,11 @@ make_source "$source_file" 950
 # The limits: nothing set, then 2 GiB + 1 byte; the dialog stays open after each warning.
 start Cleaver.exe "$(windows_path "$source_file")"
 wait_window "$PART_SIZE_DIALOG"
+# The fields start empty: their spinners show nothing until they are moved (the Linux layer does the
+# same), and OK reads them as 0.
+for field in 1000 1001 1002 1003; do
+    expect_equal "$(read_text "$PART_SIZE_DIALOG" "$field")" "" "field $field before any step"
+done
 drive press "$PART_SIZE_DIALOG" IDOK
 expect_box "Warnung" "Die eingestellte Größe ist zu gering."
 set_part_size $(((2 << 30) + 1))

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Mender.exe under Wine: joins a series that Cleaver.exe wrote back into the source byte for byte,
 # and refuses a series with a missing part with its box, leaving a file of the target's name alone.
+# A link of the target's name is replaced itself, never what it leads to; a part changed after the
+# check passed it is refused when it is joined.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_wine.sh" "$1"
 
 install_program Cleaver.exe
@@ -28,5 +30,50 @@ start Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
 expect_box "Fehler" "Fehler beim Öffnen von Teildatei 00004 aufgetreten."
 wait_end
 [ "$(cat "$work/join here/film.bin")" = "keep me" ] || fail "the refused series touched the existing file"
+
+# A link of the target's name (a Unix link, which Wine shows as a file): to a part of the series,
+# to a file elsewhere, or to nothing. The joined file takes the link's place; the parts and the
+# linked file keep their bytes, and nothing is made where a dangling link points.
+rm "$work/join here/film.bin"
+cp "$work/split here/film.bin.pz00004" "$work/join here/"
+echo "elsewhere" >"$work/elsewhere.txt"
+for link in "symbolic film.bin.pz00001" "hard film.bin.pz00001" "symbolic film.bin.pz00000" \
+            "symbolic $work/elsewhere.txt" "symbolic $work/nowhere"; do
+    read -r kind leads_to <<<"$link"
+    rm -f "$work/join here/film.bin"
+    if [ "$kind" = hard ]; then
+        ln "$work/join here/$leads_to" "$work/join here/film.bin"
+    else
+        ln -s "$leads_to" "$work/join here/film.bin"
+    fi
+    start Mender.exe "$(windows_path "$work/join here/film.bin.pz00000")"
+    expect_box_matching "Zusammenfassung" "Die 10 Teildateien wurden zusammengefügt in eine 950 Bytes große Datei.
+
+Dauer der Zusammenfügung: 0 Minuten und [0-5][0-9] Sekunden"
+    wait_end
+    [ ! -L "$work/join here/film.bin" ] || fail "$kind link to $leads_to: the target is still a link"
+    cmp "$work/split here/film.bin" "$work/join here/film.bin" || fail "$kind link to $leads_to: the joined file differs"
+    python3 "$series" check "$work/split here/film.bin" 117 "$work/join here/film.bin" ||
+        fail "$kind link to $leads_to: a part changed"
+    [ -z "$(ls "$work/join here" | grep -F film.bin.join || true)" ] || fail "$kind link to $leads_to: a join file was left"
+done
+[ "$(cat "$work/elsewhere.txt")" = elsewhere ] || fail "the file a link led to was overwritten"
+[ ! -e "$work/nowhere" ] || fail "a dangling link's target was created"
+
+# Parts 1 and 2 swapped after the check has passed them (2000 parts keep it busy for seconds): the
+# joining pass refuses part 1, and the file of the target's name keeps its bytes.
+mkdir "$work/long"
+make_source "$work/long.bin" 2000 6
+python3 "$series" write "$work/long.bin" 18 "$work/long/film.bin"
+echo "keep me" >"$work/long/film.bin"
+start Mender.exe "$(windows_path "$work/long/film.bin.pz00000")"
+wait_window "Parcella - Überprüfung (1*" 60
+mv "$work/long/film.bin.pz00001" "$work/long/swap"
+mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
+mv "$work/long/swap" "$work/long/film.bin.pz00002"
+expect_box "Fehler" "Teildatei 00001 passt nicht zur Startteildatei."
+wait_end
+[ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "swapped: the file of the target's name was changed"
+[ -z "$(ls "$work/long" | grep -F film.bin.join || true)" ] || fail "swapped: a join file was left"
 
 finish

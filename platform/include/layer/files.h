@@ -1,7 +1,9 @@
-// Files on POSIX descriptors, with Windows' sharing and read-only rules.
+// Files on POSIX descriptors, with Windows' sharing and read-only rules, and the current directory.
 #pragma once
 
 #include "types.h"
+
+#define MAX_PATH 260
 
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
@@ -23,6 +25,8 @@
 
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
 
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
@@ -32,3 +36,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
 DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
 BOOL CloseHandle(HANDLE object);
 BOOL DeleteFileA(LPCSTR fileName);
+// Renames a file within its file system; with MOVEFILE_REPLACE_EXISTING it takes the place of what
+// has the new name, a link itself and never what the link leads to.
+BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);

@@ -1,4 +1,4 @@
-// Text services: copying, the current directory and Windows-convention formatting.
+// Text services: copying and Windows-convention formatting.
 #pragma once
 
 #include <cstdarg>
@@ -6,12 +6,9 @@
 
 #include "types.h"
 
-#define MAX_PATH 260
-
 LPSTR lstrcpyA(LPSTR destination, LPCSTR source);
 LPSTR lstrcatA(LPSTR destination, LPCSTR source);
 int lstrlenA(LPCSTR text);
-DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 
 // Windows conventions: "%lu" and "%u" are 32-bit, "%I64u" is 64-bit, "%.5lu" pads with zeros.
 // wsprintfA writes at most 1024 bytes, as on Windows.

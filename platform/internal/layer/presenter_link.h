@@ -27,6 +27,7 @@ struct LayerWindowView {
     std::string text;  // the window text: caption, and the task bar's entry
     DWORD style;
     int x, y, cx, cy;        // dialog units; x and y already centred where DS_CENTER asks
+    bool messageBox;         // a message box: the presenter lays it out itself
     UINT messageBoxType;     // MB_* flags for a message box, 0 otherwise
     bool enabled;            // false while an owned modal window is above it
     std::vector<LayerControlView> controls;  // in creation order
@@ -47,8 +48,13 @@ void LayerInputKey(LayerKeyCode key, char ch);
 void LayerInputClick(HWND control);
 void LayerInputClickSpin(HWND updown, bool up);
 
-// The presenter itself (platform/presenter). Start takes the terminal when standard input and output
-// are one; false when there is no terminal, and then no dialog can be created.
+// The presenter itself (platform/presenter). Start takes the terminal: standard input and output
+// when both are one, else the process's controlling terminal (/dev/tty), as curses programs do in a
+// pipe; false when there is none (or TERM is not set), and then no dialog can be created. Stop gives
+// the terminal back as it was found and then writes the kept lines to standard error.
 bool PresenterStart(void);
 void PresenterStop(void);
 bool PresenterActive(void);
+// Keeps a line (Windows-1252) of what a message box showed, for standard error after Stop, so that
+// it stays in the terminal's scrollback and in a log. Any thread.
+void PresenterKeepMessage(const std::string& line);

@@ -11,9 +11,9 @@ extern const WindowClass buttonClass;  // push buttons and group boxes
 extern const WindowClass upDownClass;
 extern const WindowClass progressBarClass;
 
-// A dialog just made takes its dialog procedure and message box type (Windows keeps them in the
-// dialog's extra bytes).
-void SetUpDialogLocked(Window* dialog, DLGPROC dialogProc, UINT messageBoxType);
+// A dialog just made takes its dialog procedure and, for a message box, the box's type (Windows
+// keeps them in the dialog's extra bytes); messageBoxType is null for other dialogs.
+void SetUpDialogLocked(Window* dialog, DLGPROC dialogProc, const UINT* messageBoxType);
 // The result EndDialog gave it.
 INT_PTR DialogResultLocked(Window* dialog);
 

@@ -8,6 +8,7 @@ namespace {
 struct DialogState : ClassState {
     DLGPROC dialogProc = nullptr;
     INT_PTR result = 0;
+    uint8_t messageBox = 0;
     UINT messageBoxType = 0;
 };
 
@@ -54,18 +55,21 @@ LRESULT CALLBACK DialogProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
 
 void DescribeDialog(const Window* window, ClassView* view)
 {
-    view->messageBoxType = static_cast<const DialogState*>(window->state.get())->messageBoxType;
+    const DialogState* dialog = static_cast<const DialogState*>(window->state.get());
+    view->messageBox = dialog->messageBox;
+    view->messageBoxType = dialog->messageBoxType;
 }
 
 }  // namespace
 
 const WindowClass dialogClass = {WC_DIALOG, DialogProcedure, MakeState<DialogState>, DescribeDialog};
 
-void SetUpDialogLocked(Window* window, DLGPROC dialogProc, UINT messageBoxType)
+void SetUpDialogLocked(Window* window, DLGPROC dialogProc, const UINT* messageBoxType)
 {
     DialogState* dialog = DialogOf(window);
     dialog->dialogProc = dialogProc;
-    dialog->messageBoxType = messageBoxType;
+    dialog->messageBox = messageBoxType != nullptr ? 1 : 0;
+    dialog->messageBoxType = messageBoxType != nullptr ? *messageBoxType : 0;
 }
 
 INT_PTR DialogResultLocked(Window* window)

@@ -1,7 +1,9 @@
 // The up-down control: a range, a position within it, and a buddy field that shows the position as
-// a decimal number (UDS_SETBUDDYINT) and is read back when the position is asked for. Made with
-// UDS_AUTOBUDDY, it takes the control made just before it as its buddy; with UDS_ARROWKEYS it puts a
-// procedure in front of the buddy's, so that Up and Down in the buddy step it.
+// a decimal number (UDS_SETBUDDYINT) once the position is set or stepped, and is read back when the
+// position is asked for. Made with UDS_AUTOBUDDY, it takes the control made just before it as its
+// buddy; with UDS_ARROWKEYS it puts a procedure in front of the buddy's, so that Up and Down in the
+// buddy step it. As on Windows, taking a buddy leaves the buddy's text alone (a new field stays
+// empty), and an empty field reads as 0.
 #include <algorithm>
 #include <string>
 
@@ -69,7 +71,8 @@ bool ReadBuddyNumber(HWND handle, std::string* text)
     return true;
 }
 
-// A text as a position: true only for a plain decimal number within the range.
+// A text as a position: true only for a plain decimal number within the range, or for no text at
+// all, which counts as 0.
 bool ParsePosition(const UpDownState* updown, const std::string& text, int* value)
 {
     size_t at = 0;
@@ -78,7 +81,7 @@ bool ParsePosition(const UpDownState* updown, const std::string& text, int* valu
         negative = true;
         ++at;
     }
-    if (at == text.size())
+    if (negative && at == text.size())
         return false;
     long number = 0;
     for (; at < text.size(); ++at) {
@@ -150,11 +153,10 @@ void ReleaseBuddyLocked(UpDownState* updown)
     updown->buddyProcedure = nullptr;
 }
 
-// Takes a buddy (moving beside it with UDS_ALIGNRIGHT, taking its arrow keys with UDS_ARROWKEYS) and
-// shows the position in it; answers the buddy it had before.
+// Takes a buddy (moving beside it with UDS_ALIGNRIGHT, taking its arrow keys with UDS_ARROWKEYS);
+// answers the buddy it had before.
 HWND AttachBuddy(HWND handle, HWND buddyHandle)
 {
-    Showing showing;
     HWND previous;
     {
         LockedUpDown locked(handle);
@@ -178,10 +180,8 @@ HWND AttachBuddy(HWND handle, HWND buddyHandle)
             window->y = buddy->y;
             window->cy = buddy->cy;
         }
-        showing = ShowingLocked(window, updown);
         NoteViewChange();
     }
-    ShowInBuddy(showing);
     return previous;
 }
 
@@ -217,6 +217,9 @@ void Step(HWND handle, bool up)
         else if (next < Lowest(updown))
             next = wraps ? Highest(updown) : Lowest(updown);
         MoveToLocked(updown, next);
+        // A step that ends where it started (at an end without UDS_WRAP) leaves the buddy alone.
+        if (next == current)
+            return;
         showing = ShowingLocked(locked.window, updown);
     }
     ShowInBuddy(showing);

@@ -141,6 +141,7 @@ TEST(MessageBox, TheBoxIsLaidOutFromItsTextsLinesForThePresenter)
     user.join();
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(boxView.text, "Zusammenfassung");
+    EXPECT_TRUE(boxView.messageBox);
     EXPECT_EQ(boxView.messageBoxType, (UINT)MB_ICONINFORMATION);
     EXPECT_NE(boxView.style & WS_CAPTION, 0u);
     ASSERT_EQ(boxView.controls.size(), 2u) << "the text and one button";

@@ -208,14 +208,13 @@ TEST(MessageSequence, AnUpDownControlTakesItsBuddyWhenItIsMade)
 {
     const DWORD all = UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS;
     const CreationCase cases[] = {
-        {"auto buddy with a number takes the field before it and shows 0", all, false, true,
-         {{"spinner", WM_CREATE, 0, ""}, {"field", WM_SETTEXT, 0, "0"}},
+        {"auto buddy with a number takes the field before it and leaves its text", all, false, true,
+         {{"spinner", WM_CREATE, 0, ""}},
          {{"field", WM_KEYDOWN, VK_DOWN, ""}, {"field", WM_SETTEXT, 0, "1"}}},
         {"without a number the field's text is left alone", all & ~UDS_SETBUDDYINT, false, true,
          {{"spinner", WM_CREATE, 0, ""}}, {{"field", WM_KEYDOWN, VK_DOWN, ""}}},
         {"without arrow keys the field's keys stay its own", all & ~UDS_ARROWKEYS, false, true,
-         {{"spinner", WM_CREATE, 0, ""}, {"field", WM_SETTEXT, 0, "0"}},
-         {{"field", WM_KEYDOWN, VK_DOWN, ""}}},
+         {{"spinner", WM_CREATE, 0, ""}}, {{"field", WM_KEYDOWN, VK_DOWN, ""}}},
         {"without auto buddy there is no buddy", all & ~UDS_AUTOBUDDY, false, false,
          {{"spinner", WM_CREATE, 0, ""}}, {{"field", WM_KEYDOWN, VK_DOWN, ""}}},
         {"a control made after it is no buddy", all, true, false, {{"spinner", WM_CREATE, 0, ""}},
@@ -281,12 +280,13 @@ TEST(MessageSequence, TheArrowKeysFollowTheBuddyAndComeBackWhenTheUpDownControlG
 
     EXPECT_EQ((HWND)SendMessageA(spinner, UDM_SETBUDDY, (WPARAM)first, 0), second);
     EXPECT_EQ(downIn(second), keyOnly("second"));
-    EXPECT_EQ(downIn(first), stepped("first", "2")) << "a buddy taken again steps again";
+    EXPECT_EQ(downIn(first), stepped("first", "1"))
+        << "a buddy taken again steps again, from its own text (empty: 0)";
 
     ASSERT_TRUE(DestroyWindow(spinner));
     EXPECT_EQ(downIn(first), keyOnly("first"))
         << "the buddy of a destroyed up-down control has its own keys back";
-    EXPECT_EQ(LayerWindowText(first), "2");
+    EXPECT_EQ(LayerWindowText(first), "1");
     DestroyWindow(dialog);
 }
 

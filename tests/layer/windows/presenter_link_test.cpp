@@ -87,6 +87,7 @@ TEST(PresenterLink, SnapshotsShowTextsFocusDefaultButtonAndPositions)
     EXPECT_EQ(view.text, CONFIG_CAPTION);
     EXPECT_EQ(view.className, WC_DIALOG);
     EXPECT_TRUE(view.enabled);
+    EXPECT_FALSE(view.messageBox);
     EXPECT_EQ(view.messageBoxType, 0u);
     ASSERT_EQ(view.controls.size(), 8u) << "every item, in template order";
     EXPECT_EQ(view.controls[0].text, "Max. Übertragungsspeicher");

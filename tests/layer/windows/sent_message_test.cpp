@@ -3,6 +3,7 @@
 // while a send waits for it, and what a sender has found out about a target once it has changed.
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,14 @@ LRESULT AnswerFor(WPARAM wParam)
 void PauseBeyondTheSpin()
 {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
+
+// What the whole process has used of the processors so far.
+double ProcessorSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
 }
 
 void BusyWait(std::chrono::microseconds time)
@@ -147,8 +156,10 @@ TEST(SentMessages, PostedMessagesKeepTheirOrderAndComeAfterTheSendsBeforeThem)
 }
 
 // Both threads on one processor, as under a container's or taskset's limit: a waiter that watched
-// for the other thread there would keep it from running until its watch ran out (0.2 ms a wait,
-// twice a send: over 4 s for these), instead of handing the processor over.
+// for the other thread there would keep it from running until its watch ran out, 0.2 ms of processor
+// time a wait and two waits a send (over 4 s for these), instead of handing the processor over. The
+// processor time is what counts: another program's threads on that processor lengthen the wait but
+// not what this process uses.
 TEST(SentMessages, SendsBetweenTwoThreadsOnOneProcessorHandTheProcessorOver)
 {
     const int SENDS = 10000;
@@ -161,18 +172,18 @@ TEST(SentMessages, SendsBetweenTwoThreadsOnOneProcessorHandTheProcessorOver)
 
     Handled seen = {GetCurrentThreadId(), 0, std::vector<std::vector<int>>(1), {}};
     handled = &seen;
-    std::chrono::duration<double> took(0);
+    double used = 0;
     RunDialogWithUser(PROGRESS_DIALOG, RecordingProc, 0, "", [&](HWND dialog) {
         pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-        auto start = std::chrono::steady_clock::now();
+        double start = ProcessorSeconds();
         for (int i = 0; i < SENDS; ++i)
             SendMessageA(dialog, WM_TAKE, (WPARAM)(i % 400), 0);
-        took = std::chrono::steady_clock::now() - start;
+        used = ProcessorSeconds() - start;
     });
     pthread_setaffinity_np(pthread_self(), sizeof before, &before);
 
     EXPECT_EQ(seen.bySender[0].size(), (size_t)SENDS);
-    EXPECT_LT(took.count(), 2.0) << SENDS << " sends on one processor";
+    EXPECT_LT(used, 1.0) << "seconds of processor time for " << SENDS << " sends on one processor";
 }
 
 // The bar that the dialog makes anew, or removes, on its own thread: a sender's next send to the

@@ -84,9 +84,10 @@ TEST(UpDown, StepsWrapAndStopAsThePartSizeDialogNeeds)
         gigaRange = SendDlgItemMessageA(dialog, 1007, UDM_GETRANGE, 0, 0);
         CheckSteps(dialog, partSizeSteps, sizeof partSizeSteps / sizeof partSizeSteps[0]);
     });
-    EXPECT_EQ(initialTexts, (std::vector<std::string>{"0", "0", "0", "0"}))
-        << "each spinner shows its position in the field made before it";
-    EXPECT_EQ(initialPositions, (std::vector<LRESULT>{0, 0, 0, 0})) << "position 0, no error";
+    EXPECT_EQ(initialTexts, (std::vector<std::string>{"", "", "", ""}))
+        << "taking the field made before it as its buddy leaves the field empty, as on Windows";
+    EXPECT_EQ(initialPositions, (std::vector<LRESULT>{0, 0, 0, 0}))
+        << "an empty field reads as position 0, no error";
     EXPECT_EQ(byteRange, 1023) << "upper bound in the low word, lower in the high word";
     EXPECT_EQ(gigaRange, 2);
 }

@@ -8,6 +8,7 @@
 
 #include "assemble_job.h"
 #include "dialog_user.h"
+#include "join_file.h"
 #include "message_box_answerer.h"
 #include "part_file.h"
 #include "progress_dialog.h"
@@ -39,6 +40,7 @@ protected:
         job.partCount = 10;
         job.target = NULL;
         job.targetPath = targetPath.c_str();
+        job.joinPath = joinPath;
         job.bufferSize = sizeof(buffer);
         job.buffer = buffer;
         job.partPath = partPath;
@@ -46,8 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        if (job.target != NULL)
-            CloseHandle(job.target);
+        CompleteJoin(&job, 0);
         RemoveTempFolder(&folder);
     }
 
@@ -81,6 +82,7 @@ protected:
     std::vector<uint8_t> source;
     uint8_t buffer[64];
     char partPath[1024];
+    char joinPath[1024];
     AssembleJob job = {};
     std::vector<ShownBox> boxes;
     bool windowSurvivedKeys = false;
@@ -93,8 +95,7 @@ TEST_F(AssembleProgressDialogTest, EndsWithZeroWhenTheWorkerSucceeds)
     EXPECT_EQ(0, Show(IDD_PROGRESS));
     EXPECT_TRUE(boxes.empty());
     ASSERT_NE(nullptr, job.target);
-    CloseHandle(job.target);
-    job.target = NULL;
+    EXPECT_EQ(1, CompleteJoin(&job, 1));
     EXPECT_EQ(source, ReadWholeFile(targetPath));
 }
 

@@ -1,13 +1,22 @@
-// The assemble worker on a thread of its own behind a window: joined series, and every refusal with
-// its message, its part number and what it leaves of the target.
+// The assemble worker on a thread of its own behind a window, and the join completed as the program
+// completes it: joined series, and every refusal with its message, its part number and what it
+// leaves of the target. The target's name changes only when the whole series was joined.
 #include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "assemble_job.h"
+#include "dialog_user.h"
+#include "join_file.h"
 #include "message_box_answerer.h"
 #include "part_file.h"
+#include "progress_dialog.h"
+#include "progress_resource.h"
 #include "report_window.h"
 #include "test_support.h"
 
@@ -60,40 +69,88 @@ public:
         std::string start = PartName(0);
         std::memset(partPath, 0, sizeof(partPath));
         std::memcpy(partPath, start.c_str(), start.size());
+        std::memset(joinPath, 0, sizeof(joinPath));
         job = {};
         job.totalSize = sourceSize;
         job.partSize = partSize;
         job.partCount = count;
         job.target = NULL;
         job.targetPath = targetPath.c_str();
+        job.joinPath = joinPath;
         job.bufferSize = bufferSize;
         job.buffer = buffer.data();
         job.partPath = partPath;
         job.window = report.window;
+        job.failureShown = 0;
     }
 
-    // Runs the worker with a user who answers its boxes; closes the target as the program does.
+    // Runs the worker with a user who answers its boxes, then completes the join as the program does.
     DWORD Run()
     {
         BoxAnswerer answerer;
         StartBoxAnswerer(&answerer);
         DWORD exitCode = RunWorkerBehind(&report, AssembleWorker, &job);
+        Complete(exitCode == 1);
         boxes = StopBoxAnswerer(&answerer);
-        targetCreated = job.target != NULL;
-        if (job.target != NULL)
-            CloseHandle(job.target);
-        job.target = NULL;
         return exitCode;
     }
 
-    // One error box, owned by the window where the platform tells, with exactly this text.
+    void Complete(bool joined)
+    {
+        joinFileMade = job.target != NULL;
+        joinName = joinPath;
+        placed = CompleteJoin(&job, joined ? 1 : 0);
+    }
+
+    // The progress window as the program runs it, the series changed by change() when the joining
+    // pass reports its first part: the checking pass has passed every part then, and the worker
+    // waits in that report.
+    INT_PTR RunInProgressWindow(void (*change)(AssembleWorkerTest* test))
+    {
+        PrepareDialogs();
+        changeSeries = change;
+        changingTest = this;
+        BoxAnswerer answerer;
+        StartBoxAnswerer(&answerer);
+        INT_PTR result = DialogBoxParamA(TestInstance(), MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ChangingProgressProc,
+                                         (LPARAM)&job);
+        Complete(result == 0);
+        boxes = StopBoxAnswerer(&answerer);
+        EXPECT_EQ(nullptr, changeSeries) << "the joining pass never reported";
+        return result;
+    }
+
+    static INT_PTR CALLBACK ChangingProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_SETTEXT && changeSeries != nullptr && lParam != 0 &&
+            std::strncmp((const char*)lParam, "Parcella - Zusammenf", 20) == 0) {
+            changeSeries(changingTest);
+            changeSeries = nullptr;
+        }
+        return ProgressDialogProc(window, message, wParam, lParam);
+    }
+
+    // The target's name is as it was, and no join file is left.
+    void ExpectTargetUntouched(bool existed, const std::string& what)
+    {
+        EXPECT_EQ(0, placed) << what;
+        EXPECT_EQ(existed, FileExists(targetPath)) << what;
+        if (existed) {
+            EXPECT_EQ(OLD_TARGET, ReadWholeFile(targetPath)) << what;
+        }
+        if (!joinName.empty()) {
+            EXPECT_FALSE(FileExists(joinName)) << what;
+        }
+    }
+
+    // One error box, owned by the worker's window where the platform tells, with exactly this text.
     void ExpectOneError(const std::string& text)
     {
         ASSERT_EQ(1u, boxes.size()) << text;
         EXPECT_EQ("Fehler", boxes[0].caption);
         EXPECT_EQ(text, boxes[0].text);
 #ifdef _WIN32
-        EXPECT_EQ(report.window, boxes[0].owner);
+        EXPECT_EQ(job.window, boxes[0].owner);
 #endif
     }
 
@@ -102,10 +159,19 @@ public:
     std::string targetPath;
     std::vector<uint8_t> source, buffer;
     char partPath[1024];
+    char joinPath[1024];
     AssembleJob job = {};
     std::vector<ShownBox> boxes;
-    bool targetCreated = false;
+    bool joinFileMade = false;
+    std::string joinName;
+    uint8_t placed = 0;
+
+    static void (*changeSeries)(AssembleWorkerTest* test);
+    static AssembleWorkerTest* changingTest;
 };
+
+void (*AssembleWorkerTest::changeSeries)(AssembleWorkerTest* test) = nullptr;
+AssembleWorkerTest* AssembleWorkerTest::changingTest = nullptr;
 
 }  // namespace
 
@@ -126,7 +192,10 @@ TEST_F(AssembleWorkerTest, JoinsEverySeriesByteForByte)
         WriteWholeFile(targetPath, OLD_TARGET);  // an earlier file of that name is replaced
         EXPECT_EQ(1u, Run());
         EXPECT_TRUE(boxes.empty());
-        EXPECT_TRUE(targetCreated);
+        EXPECT_TRUE(joinFileMade);
+        EXPECT_EQ(1, placed);
+        EXPECT_EQ(targetPath + ".join0", joinName);
+        EXPECT_FALSE(FileExists(joinName));
         EXPECT_EQ(source, ReadWholeFile(targetPath));
         EXPECT_EQ(item.lastStatus, ReadStatusText(&report));
     }
@@ -147,9 +216,9 @@ TEST_F(AssembleWorkerTest, FilesBeyondTheSeriesAreNeverOpened)
     EXPECT_EQ(source, ReadWholeFile(targetPath));
 }
 
-// Refusals in the checking pass: the message names the part, and the target is never created, so
-// an earlier file of its name survives.
-TEST_F(AssembleWorkerTest, CheckingPassRefusesTheSeriesBeforeTheTargetExists)
+// Refusals in the checking pass: the message names the part, and no join file is ever created, so
+// an earlier file of the target's name survives.
+TEST_F(AssembleWorkerTest, CheckingPassRefusesTheSeriesBeforeTheJoinFileExists)
 {
     struct Case {
         const char* what;
@@ -215,11 +284,8 @@ TEST_F(AssembleWorkerTest, CheckingPassRefusesTheSeriesBeforeTheTargetExists)
             WriteWholeFile(targetPath, OLD_TARGET);
         EXPECT_EQ(0u, Run()) << item.what;
         ExpectOneError(item.message);
-        EXPECT_FALSE(targetCreated) << item.what;
-        EXPECT_EQ(existing, FileExists(targetPath)) << item.what;
-        if (existing) {
-            EXPECT_EQ(OLD_TARGET, ReadWholeFile(targetPath)) << item.what;
-        }
+        EXPECT_FALSE(joinFileMade) << item.what;
+        ExpectTargetUntouched(existing, item.what);
         EXPECT_EQ(item.status, ReadStatusText(&report)) << item.what;
         std::filesystem::remove(targetPath);
     }
@@ -228,28 +294,141 @@ TEST_F(AssembleWorkerTest, CheckingPassRefusesTheSeriesBeforeTheTargetExists)
 TEST_F(AssembleWorkerTest, StartPartIsJudgedAsSuchInTheJoiningPass)
 {
     // The checking pass never opens the start part; the joining pass refuses a further part's marker
-    // in it, after the target was created, which then stays empty.
+    // in it, after the join file was created, which is then removed again.
     Prepare(950, 117, 64);
+    WriteWholeFile(targetPath, OLD_TARGET);
     std::vector<uint8_t> start = ReadWholeFile(PartName(0));
     start[0] = 0xD7;
     WriteWholeFile(PartName(0), start);
     EXPECT_EQ(0u, Run());
     ExpectOneError("Fehler beim Lesen aus Teildatei 00000 aufgetreten oder falsches Dateiformat vorhanden.");
-    EXPECT_TRUE(targetCreated);
-    EXPECT_TRUE(FileExists(targetPath));
-    EXPECT_TRUE(ReadWholeFile(targetPath).empty());
+    EXPECT_TRUE(joinFileMade);
+    ExpectTargetUntouched(true, "start part with the further marker");
     EXPECT_EQ("0 von 10 Teildateien zusammengef\xFCgt (0%)", ReadStatusText(&report));
 }
 
-TEST_F(AssembleWorkerTest, TargetThatCannotBeCreatedEndsTheRun)
+// A part that changes after the checking pass has passed it is held to the start part once more
+// when it is joined: the same message as in the check, and the target's name keeps what it had.
+TEST_F(AssembleWorkerTest, JoiningPassRefusesAPartChangedSinceTheCheck)
+{
+    struct Case {
+        const char* what;
+        void (*change)(AssembleWorkerTest* test);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"parts 1 and 2 swapped",
+         [](AssembleWorkerTest* t) {
+             std::filesystem::rename(t->PartName(1), t->targetPath + ".swap");
+             std::filesystem::rename(t->PartName(2), t->PartName(1));
+             std::filesystem::rename(t->targetPath + ".swap", t->PartName(2));
+         },
+         "Teildatei 00001 passt nicht zur Startteildatei."},
+        {"part 3 of a split with another part size",
+         [](AssembleWorkerTest* t) { WriteWholeFile(t->PartName(3), t->PartBytes(t->source, 118, 3)); },
+         "Teildatei 00003 passt nicht zur Startteildatei."},
+        {"last part one byte longer",
+         [](AssembleWorkerTest* t) {
+             std::vector<uint8_t> bytes = PartHeaderBytes(0xD7, 68, 9, 950);
+             std::vector<uint8_t> data = PatternBytes(51, 4);
+             bytes.insert(bytes.end(), data.begin(), data.end());
+             WriteWholeFile(t->PartName(9), bytes);
+         },
+         "Teildatei 00009 passt nicht zur Startteildatei."},
+        {"start part of a source of another size",
+         [](AssembleWorkerTest* t) { WriteWholeFile(t->PartName(0), t->PartBytes(PatternBytes(1950, 11), 117, 0)); },
+         "Teildatei 00000 passt nicht zur Startteildatei."},
+    };
+    for (const Case& item : cases) {
+        Prepare(950, 117, 64);
+        WriteWholeFile(targetPath, OLD_TARGET);
+        EXPECT_EQ(-1, RunInProgressWindow(item.change)) << item.what;
+        ExpectOneError(item.message);
+        EXPECT_TRUE(joinFileMade) << item.what;
+        ExpectTargetUntouched(true, item.what);
+    }
+}
+
+TEST_F(AssembleWorkerTest, JoinFileTakesTheFirstFreeName)
+{
+    // A join file that a killed run left stays as it is; the next name is taken.
+    Prepare(950, 117, 64);
+    WriteWholeFile(targetPath + ".join0", OLD_TARGET);
+    EXPECT_EQ(1u, Run());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(targetPath + ".join1", joinName);
+    EXPECT_EQ(source, ReadWholeFile(targetPath));
+    EXPECT_EQ(OLD_TARGET, ReadWholeFile(targetPath + ".join0"));
+    EXPECT_FALSE(FileExists(joinName));
+}
+
+// The join file cannot be made (every name beside the target is taken), or the complete join cannot
+// take the target's name (a folder has it): an error box, and nothing of the join is left.
+TEST_F(AssembleWorkerTest, JoinThatCannotTakeItsPlaceLeavesNothing)
 {
     Prepare(950, 117, 64);
-    std::filesystem::create_directory(targetPath);  // a folder of that name: no file can be made
+    for (char digit = '0'; digit <= '9'; ++digit)
+        std::filesystem::create_directory(targetPath + ".join" + digit);
     EXPECT_EQ(0u, Run());
     ExpectOneError("Fehler beim \xD6" "ffnen der Zieldatei aufgetreten.");
-    EXPECT_FALSE(targetCreated);
+    EXPECT_FALSE(joinFileMade);
+    EXPECT_FALSE(FileExists(targetPath));
+    for (char digit = '0'; digit <= '9'; ++digit)
+        std::filesystem::remove(targetPath + ".join" + digit);
+
+    Prepare(950, 117, 64);
+    std::filesystem::create_directory(targetPath);
+    EXPECT_EQ(1u, Run());
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("Fehler beim \xD6" "ffnen der Zieldatei aufgetreten.", boxes[0].text);
+    EXPECT_EQ(nullptr, boxes[0].owner);
+    EXPECT_EQ(0, placed);
     EXPECT_TRUE(std::filesystem::is_directory(targetPath));
+    EXPECT_FALSE(FileExists(joinName));
 }
+
+#ifndef _WIN32
+// A link of the target's name, to a part of the series or elsewhere, is replaced itself: what it
+// led to keeps its contents, and nothing is made where a dangling link pointed.
+TEST_F(AssembleWorkerTest, LinkOfTheTargetsNameIsReplacedNotFollowed)
+{
+    struct Case {
+        const char* what;
+        const char* leadsTo;  // a part's suffix, or a name beside the folder
+        bool hard;
+    };
+    const Case cases[] = {
+        {"symbolic link to part 1", ".pz00001", false},
+        {"symbolic link to the start part", ".pz00000", false},
+        {"hard link to part 1", ".pz00001", true},
+        {"hard link to the start part", ".pz00000", true},
+        {"symbolic link to a file elsewhere", "elsewhere", false},
+        {"dangling symbolic link", "nowhere", false},
+    };
+    for (const Case& item : cases) {
+        Prepare(950, 117, 64);
+        std::filesystem::remove(targetPath);
+        bool part = item.leadsTo[0] == '.';
+        std::string pointed = part ? targetPath + item.leadsTo : folder.path + "-" + item.leadsTo;
+        if (std::string(item.leadsTo) == "elsewhere")
+            WriteWholeFile(pointed, OLD_TARGET);
+        std::vector<uint8_t> before = ReadWholeFile(pointed);
+        if (item.hard)
+            ASSERT_EQ(0, link(pointed.c_str(), targetPath.c_str())) << item.what;
+        else
+            ASSERT_EQ(0, symlink(pointed.c_str(), targetPath.c_str())) << item.what;
+
+        EXPECT_EQ(1u, Run()) << item.what;
+        EXPECT_TRUE(boxes.empty()) << item.what;
+        EXPECT_FALSE(std::filesystem::is_symlink(targetPath)) << item.what;
+        EXPECT_EQ(source, ReadWholeFile(targetPath)) << item.what;
+        EXPECT_EQ(before, ReadWholeFile(pointed)) << item.what;
+        EXPECT_EQ(std::string(item.leadsTo) != "nowhere", FileExists(pointed)) << item.what;
+        std::filesystem::remove(folder.path + "-elsewhere");
+        std::filesystem::remove(folder.path + "-nowhere");
+    }
+}
+#endif
 
 TEST_F(AssembleWorkerTest, CountBeyondFiveDigitsIsRefusedBeforeAnyPartIsNamed)
 {
@@ -257,7 +436,7 @@ TEST_F(AssembleWorkerTest, CountBeyondFiveDigitsIsRefusedBeforeAnyPartIsNamed)
     job.partCount = MAX_PARTS + 1;
     EXPECT_EQ(0u, Run());
     ExpectOneError("Fehler beim Lesen aus der Startteildatei aufgetreten oder falsches Dateiformat vorhanden.");
-    EXPECT_FALSE(targetCreated);
+    EXPECT_FALSE(joinFileMade);
     EXPECT_FALSE(FileExists(targetPath));
     EXPECT_EQ(PartName(0), std::string(partPath));
     EXPECT_EQ(0, partPath[PartName(0).size() + 1]);

@@ -20,7 +20,7 @@ const BoxCall boxCalls[] = {
     {[](HWND, const char* text) { ShowError(text); }, false, "Fehler", MB_ICONERROR},
     {[](HWND, const char* text) { ShowWarning(text); }, false, "Warnung", MB_ICONWARNING},
     {[](HWND, const char* text) { ShowInfo(text); }, false, "Information", MB_ICONINFORMATION},
-    {ShowErrorOwned, true, "Fehler", MB_ICONERROR},
+    {[](HWND owner, const char* text) { ShowErrorOwned(owner, text); }, true, "Fehler", MB_ICONERROR},
     {ShowWarningOwned, true, "Warnung", MB_ICONWARNING},
 };
 

@@ -87,6 +87,7 @@ protected:
         ASSERT_EQ(0, chdir(folder.path.c_str()));
         UsePrivateStore(JoinPath(folder.path, "registry.db"));
         unsetenv("PARCELLA_REGISTRY_READONLY");
+        UsePrivateHome();
     }
 
     void TearDown() override

@@ -122,6 +122,25 @@ TEST_F(PartSizeDialogTest, AcceptsSizesFrom18To2GiB)
     }
 }
 
+// As Windows does it: the spinners leave their fields empty, an empty field counts as 0, and a step
+// that changes nothing (Down at 0 without wrapping) leaves the field as it is.
+TEST_F(PartSizeDialogTest, FieldsStartEmptyAndCountFromZero)
+{
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int id : {IDC_BYTES_EDIT, IDC_KILOBYTES_EDIT, IDC_MEGABYTES_EDIT, IDC_GIGABYTES_EDIT})
+        EXPECT_EQ("", WindowText(Field(id))) << "field " << id;
+    PressArrow(Field(IDC_BYTES_EDIT), true);
+    EXPECT_EQ("1", WindowText(Field(IDC_BYTES_EDIT)));
+    PressArrow(Field(IDC_KILOBYTES_EDIT), false);
+    EXPECT_EQ("1023", WindowText(Field(IDC_KILOBYTES_EDIT)));
+    PressArrow(Field(IDC_GIGABYTES_EDIT), false);
+    EXPECT_EQ("", WindowText(Field(IDC_GIGABYTES_EDIT)));
+    PressEnter();
+    EXPECT_EQ(IDOK, WaitForResult());
+    EXPECT_EQ(1u + 1023u * 1024u, partSize) << "the empty fields count as 0";
+}
+
 TEST_F(PartSizeDialogTest, FieldsWrapButGigabytesStopAtTheirEnds)
 {
     Open();

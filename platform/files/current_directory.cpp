@@ -1,18 +1,25 @@
 // GetCurrentDirectoryA: the length written without the zero; when the buffer is too small, the length
-// needed with the zero, and nothing written; 0 on failure.
+// needed with the zero, and nothing written; 0 on failure. A folder whose name holds a double quote
+// is one that Windows cannot have: a command text that names it in quotes would end at that quote.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include <unistd.h>
 
-#include "../files/error_codes.h"
+#include "../core/error_codes.h"
+#include "file_names.h"
 
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
 {
     char* folder = getcwd(nullptr, 0);
     if (folder == nullptr) {
         SetLastError(ErrorFromErrno(errno, ERROR_GEN_FAILURE));
+        return 0;
+    }
+    if (HoldsQuote(folder) == 1) {
+        free(folder);
+        SetLastError(ERROR_INVALID_NAME);
         return 0;
     }
     size_t length = strlen(folder);

@@ -1,0 +1,273 @@
+// The files that the associations call for: a shared-mime-info package with a MIME type per file
+// type, a desktop entry per verb (the file type's default verb the only one that claims the type, so
+// it is the type's default application without an entry in the user's mimeapps.list), the type's
+// icon in the hicolor theme, a Dolphin service menu, and scripts for Nautilus and Nemo that put the
+// verbs of every file into their context menus. Every entry runs parcella-explorer --verb, so the
+// registry stays the one truth and a command text is only ever read by the layer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "../shell/shell_keys.h"
+#include "../text/windows1252_text.h"
+#include "desktop_files.h"
+#include "freedesktop_text.h"
+
+const char* const EXPORT_MARKER = "X-Parcella-Export";
+
+const ExportFolder EXPORT_FOLDERS[] = {
+    {"applications", "parcella-"},
+    {"mime/packages", "parcella-"},
+    {"icons/hicolor/16x16/mimetypes", "application-x-parcella-"},
+    {"icons/hicolor/32x32/mimetypes", "application-x-parcella-"},
+    {"icons/hicolor/48x48/mimetypes", "application-x-parcella-"},
+    {"kio/servicemenus", "parcella-"},
+    {"nautilus/scripts/Parcella", ""},
+    {"nemo/scripts/Parcella", ""},
+};
+const size_t EXPORT_FOLDER_COUNT = sizeof EXPORT_FOLDERS / sizeof EXPORT_FOLDERS[0];
+
+namespace {
+
+const std::string NOTE = std::string("Written by Parcella from its registry (") + EXPORT_MARKER +
+                         "); removed again when the registry's entry goes.";
+const char* const MIME_PACKAGE = "mime/packages/parcella-associations.xml";
+const char* const SCRIPT_FOLDERS[] = {"nautilus/scripts/Parcella", "nemo/scripts/Parcella"};
+
+std::string Shown(const std::string& ansi)
+{
+    return "\"" + Utf8FromWindows1252(ansi) + "\"";
+}
+
+// What every file of one export shares.
+struct ExportContext {
+    std::string dataHome;
+    std::vector<std::string> storeWords;   // the start of every Exec line, see StoreWords
+    std::vector<std::string> systemGlobs;  // see SystemMimeGlobs
+};
+
+// What a verb needs in every file that starts it.
+struct VerbLaunch {
+    std::string entryId;   // the desktop entry's file name
+    std::string name;      // the menu text, UTF-8, without access keys
+    std::string exec;      // the Exec key's value, escaped
+};
+
+// parcella-explorer beside the verb's program (the program folder that the registry names), so the
+// entry runs the layer that belongs to the registered programs; else the one on the launcher's PATH.
+std::string ExplorerFor(const std::string& command)
+{
+    std::vector<std::string> words = SplitCommandText(command);
+    size_t slash = words.empty() ? std::string::npos : words.front().rfind('/');
+    if (slash != std::string::npos) {
+        std::string beside = words.front().substr(0, slash + 1) + "parcella-explorer";
+        struct stat info;
+        if (IsUtf8(beside) && stat(beside.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(beside.c_str(), X_OK) == 0)
+            return beside;
+    }
+    return "parcella-explorer";
+}
+
+// A store that PARCELLA_REGISTRY names goes into the command, so the launch reads the store that
+// this export read, whatever the desktop session's environment holds.
+std::vector<std::string> StoreWords(void)
+{
+    const char* store = getenv("PARCELLA_REGISTRY");
+    if (store == nullptr || store[0] == '\0')
+        return {};
+    std::string path = store;
+    if (path[0] != '/') {
+        char folder[4096];
+        if (getcwd(folder, sizeof folder) == nullptr)
+            return {};
+        path = std::string(folder) + "/" + path;
+    }
+    if (!IsUtf8(path)) {
+        ReportExportProblem("the store's path is not UTF-8; the entries read the default store");
+        return {};
+    }
+    return {"env", "PARCELLA_REGISTRY=" + path};
+}
+
+// False, reported, for a verb whose name or text no desktop file can carry.
+bool MakeLaunch(const AssociatedVerb& verb, const std::string& entryId, const ExportContext& context,
+                VerbLaunch* launch)
+{
+    std::string key;
+    if (!ExportableText(verb.keyName, &key) || !ExportableText(WithoutAccessKeys(verb.menuText), &launch->name)) {
+        ReportExportProblem("the verb " + Shown(verb.keyName) + " has a name or text that no desktop file can hold");
+        return false;
+    }
+    std::vector<std::string> words = context.storeWords;
+    words.push_back(ExplorerFor(verb.command));
+    words.push_back("--verb");
+    words.push_back(key);
+    std::string exec;
+    for (const std::string& word : words)
+        exec += ExecArgument(word) + " ";
+    launch->exec = DesktopValue(exec + "%f");
+    launch->entryId = entryId;
+    return true;
+}
+
+std::string DesktopEntry(const VerbLaunch& launch, const std::string& mimeType, const std::string& icon)
+{
+    std::string entry = "# " + NOTE + "\n[Desktop Entry]\nType=Application\nName=" + DesktopValue(launch.name) +
+                        "\nExec=" + launch.exec + "\nTerminal=true\nNoDisplay=true\n";
+    if (!icon.empty())
+        entry += "Icon=" + icon + "\n";
+    if (!mimeType.empty())
+        entry += "MimeType=" + mimeType + ";\n";
+    return entry;
+}
+
+// Dolphin shows the actions of a service menu on the files of its MIME types; every file's type
+// is application/octet-stream or one of its descendants.
+std::string ServiceMenu(const std::vector<VerbLaunch>& launches, const std::string& mimeType)
+{
+    std::string actions, groups;
+    for (size_t i = 0; i < launches.size(); ++i) {
+        std::string id = "verb" + std::to_string(i);
+        actions += id + ";";
+        groups += "\n[Desktop Action " + id + "]\nName=" + DesktopValue(launches[i].name) + "\nExec=" +
+                  launches[i].exec + "\n";
+    }
+    return "# " + NOTE + "\n[Desktop Entry]\nType=Application\nName=Parcella\nNoDisplay=true\nTerminal=true\n" +
+           "MimeType=" + mimeType + ";\nActions=" + actions + "\nX-KDE-Priority=TopLevel\n" + groups;
+}
+
+// Nautilus and Nemo run a script in the files' folder with their names as its arguments; the
+// script hands them to the verb's desktop entry, whose launcher opens the terminal. A relative name
+// gets "./" in front, so that none reads as an option; the names are only ever expanded in quotes.
+std::string Script(const std::string& entryPath)
+{
+    return "#!/bin/sh\n# " + NOTE +
+           "\n# Runs the verb on the selected files through its desktop entry, in a terminal.\n"
+           "for file do\n    shift\n    case $file in\n    /*) set -- \"$@\" \"$file\" ;;\n"
+           "    *) set -- \"$@\" \"./$file\" ;;\n    esac\ndone\n"
+           "exec gio launch " + ShellWord(entryPath) + " \"$@\"\n";
+}
+
+// A script's file name is its menu text: one name of the folder, never hidden, never taken twice.
+std::string ScriptName(const std::string& name, std::set<std::string>* taken)
+{
+    std::string base = name;
+    std::replace(base.begin(), base.end(), '/', '-');
+    if (base.empty() || base[0] == '.')
+        base = "_" + base;
+    std::string unique = base;
+    for (int n = 2; taken->count(unique) != 0; ++n)
+        unique = base + " (" + std::to_string(n) + ")";
+    taken->insert(unique);
+    return unique;
+}
+
+void AddAllFilesVerbs(const std::vector<AssociatedVerb>& verbs, const ExportContext& context,
+                      std::vector<ExportFile>* files)
+{
+    std::vector<VerbLaunch> launches;
+    std::set<std::string> scriptNames;
+    for (const AssociatedVerb& verb : verbs) {
+        VerbLaunch launch;
+        if (!MakeLaunch(verb, "parcella-allfiles." + NamePart(verb.keyName) + ".desktop", context, &launch))
+            continue;
+        std::string entryPath = "applications/" + launch.entryId;
+        files->push_back({entryPath, DesktopEntry(launch, "", ""), 0644});
+        std::string scriptName = ScriptName(launch.name, &scriptNames);
+        for (const char* folder : SCRIPT_FOLDERS)
+            files->push_back(
+                {std::string(folder) + "/" + scriptName, Script(context.dataHome + "/" + entryPath), 0755});
+        launches.push_back(launch);
+    }
+    if (!launches.empty())
+        files->push_back({"kio/servicemenus/parcella-allfiles.desktop",
+                          ServiceMenu(launches, "application/octet-stream"), 0755});
+}
+
+// The globs of the type's extensions that no other type holds; none, reported, when there are none.
+std::string OwnGlobs(const AssociatedFileType& type, const ExportContext& context)
+{
+    std::string globs;
+    for (const std::string& extension : type.extensions) {
+        std::string utf8;
+        if (!ExportableText(extension, &utf8) || utf8.find('/') != std::string::npos) {
+            ReportExportProblem("the extension " + Shown(extension) + " cannot be a file name's end");
+            continue;
+        }
+        std::string glob = ExtensionGlob(utf8);
+        const std::vector<std::string>& taken = context.systemGlobs;
+        if (std::find(taken.begin(), taken.end(), AsciiLowered(glob)) != taken.end()) {
+            ReportExportProblem("the extension " + Shown(extension) + " keeps the type the system gives it");
+            continue;
+        }
+        globs += "    <glob pattern=\"" + XmlEscaped(glob) + "\"/>\n";
+    }
+    if (globs.empty())
+        ReportExportProblem("the file type " + Shown(type.progId) + " has no extension of its own; it is not exported");
+    return globs;
+}
+
+// Returns the type's entry for the MIME package, empty when the type is not exported.
+std::string AddFileType(const AssociatedFileType& type, const ExportContext& context, std::vector<ExportFile>* files)
+{
+    std::string globs = OwnGlobs(type, context);
+    if (globs.empty())
+        return "";
+    std::string name = AsciiLowered(NamePart(type.progId));
+    std::string mimeType = "application/x-parcella-" + name;
+    std::string icon = "application-x-parcella-" + name;
+    std::vector<ExportFile> icons;
+    if (!type.iconLocation.empty())
+        icons = ComposeIconFiles(type.iconLocation, icon);
+    if (icons.empty())
+        icon.clear();
+    files->insert(files->end(), icons.begin(), icons.end());
+
+    std::vector<VerbLaunch> others;
+    for (const AssociatedVerb& verb : type.verbs) {
+        VerbLaunch launch;
+        std::string entryId = "parcella-type." + NamePart(type.progId) + "." + NamePart(verb.keyName) + ".desktop";
+        if (!MakeLaunch(verb, entryId, context, &launch))
+            continue;
+        files->push_back({"applications/" + entryId, DesktopEntry(launch, verb.isDefault ? mimeType : "", icon), 0644});
+        if (!verb.isDefault)
+            others.push_back(launch);
+    }
+    // The default verb opens the file; the others go into Dolphin's menu for the type's files.
+    if (!others.empty())
+        files->push_back({"kio/servicemenus/parcella-type." + NamePart(type.progId) + ".desktop",
+                          ServiceMenu(others, mimeType), 0755});
+
+    std::string comment;
+    if (!ExportableText(type.description.empty() ? type.progId : type.description, &comment))
+        comment = NamePart(type.progId);
+    std::string entry = "  <mime-type type=\"" + mimeType + "\">\n    <comment>" + XmlEscaped(comment) + "</comment>\n";
+    if (!icon.empty())
+        entry += "    <icon name=\"" + icon + "\"/>\n";
+    return entry + globs + "  </mime-type>\n";
+}
+
+}  // namespace
+
+std::vector<ExportFile> ComposeExportFiles(const Associations& associations, const std::string& dataHome)
+{
+    ExportContext context{dataHome, StoreWords(), {}};
+    if (!associations.fileTypes.empty())
+        context.systemGlobs = SystemMimeGlobs(dataHome);
+    std::vector<ExportFile> files;
+    AddAllFilesVerbs(associations.allFiles, context, &files);
+    std::string mimeTypes;
+    for (const AssociatedFileType& type : associations.fileTypes)
+        mimeTypes += AddFileType(type, context, &files);
+    if (!mimeTypes.empty())
+        files.push_back({MIME_PACKAGE,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- " + NOTE + " -->\n"
+                         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
+                             mimeTypes + "</mime-info>\n",
+                         0644});
+    return files;
+}

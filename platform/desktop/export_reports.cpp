@@ -1,0 +1,39 @@
+// The export's problems on standard error, named after the program. While the presenter draws a
+// dialog in the terminal, a line there would tear the picture, so they wait for the program's end.
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "layer/presenter_link.h"
+#include "desktop_files.h"
+
+namespace {
+
+std::mutex reportLock;
+std::vector<std::string> waiting;
+
+void WriteWaitingLocked(void)
+{
+    if (PresenterActive())
+        return;
+    for (const std::string& line : waiting)
+        fputs(line.c_str(), stderr);
+    waiting.clear();
+}
+
+}  // namespace
+
+void ReportExportProblem(const std::string& text)
+{
+    std::lock_guard<std::mutex> held(reportLock);
+    waiting.push_back(std::string(program_invocation_short_name) + ": desktop files: " + text + "\n");
+    WriteWaitingLocked();
+}
+
+void FlushExportReports(void)
+{
+    std::lock_guard<std::mutex> held(reportLock);
+    WriteWaitingLocked();
+}

@@ -1,0 +1,163 @@
+// Texts in the encoding of the user's locale. The C library's conversion (iconv with //TRANSLIT)
+// spells most characters that an encoding lacks, but its tables depend on the locale: the C locale
+// has "?" for ö and à, most others "o" for ö. The programs' texts are German, so the umlauts come out
+// as German writes them without umlauts (oe); for what the locale's own tables cannot spell, those of
+// C.UTF-8, which take the accents off letters, are asked next.
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <climits>
+#include <cwchar>
+#include <mutex>
+#include <unordered_map>
+
+#include "locale_text.h"
+#include "windows1252_text.h"
+
+namespace {
+
+struct Spelling {
+    wchar_t letter;
+    const wchar_t* spelled;
+};
+
+const Spelling UMLAUTS[] = {
+    {L'\u00E4', L"ae"}, {L'\u00F6', L"oe"}, {L'\u00FC', L"ue"},
+    {L'\u00C4', L"Ae"}, {L'\u00D6', L"Oe"}, {L'\u00DC', L"Ue"},
+};
+
+std::string Codeset(void)
+{
+    return nl_langinfo(CODESET);
+}
+
+// The character in the codeset by iconv's transliteration under the calling thread's locale; empty
+// when iconv has only its '?'.
+std::string IconvSpelling(wchar_t c, const std::string& codeset)
+{
+    iconv_t converter = iconv_open((codeset + "//TRANSLIT").c_str(), "WCHAR_T");
+    if (converter == (iconv_t)-1)
+        return "";
+    wchar_t in[1] = {c};
+    char out[32];
+    char* inPointer = (char*)in;
+    size_t inLeft = sizeof in;
+    char* outPointer = out;
+    size_t outLeft = sizeof out;
+    size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+    iconv_close(converter);
+    std::string bytes(out, (size_t)(outPointer - out));
+    if (result == (size_t)-1 || inLeft != 0 || bytes == "?")
+        return "";
+    return bytes;
+}
+
+// The same with the tables of C.UTF-8, where the system has that locale.
+std::string AccentFreeSpelling(wchar_t c, const std::string& codeset)
+{
+    static locale_t plain = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+    if (plain == (locale_t)0)
+        return "";
+    locale_t previous = uselocale(plain);
+    std::string bytes = IconvSpelling(c, codeset);
+    uselocale(previous);
+    return bytes;
+}
+
+// Bytes of the locale's encoding as wide characters; empty when they are none.
+std::wstring WideFromLocale(const std::string& bytes)
+{
+    std::wstring wide;
+    mbstate_t state = {};
+    size_t at = 0;
+    while (at < bytes.size()) {
+        wchar_t c;
+        size_t used = mbrtowc(&c, bytes.data() + at, bytes.size() - at, &state);
+        if (used == (size_t)-1 || used == (size_t)-2)
+            return L"";
+        wide.push_back(c);
+        at += used == 0 ? 1 : used;
+    }
+    return wide;
+}
+
+bool AllShown(const std::wstring& text)
+{
+    for (wchar_t c : text) {
+        if (!LocaleShows(c))
+            return false;
+    }
+    return !text.empty();
+}
+
+std::wstring SpellingOf(wchar_t c, const std::string& codeset)
+{
+    for (const Spelling& umlaut : UMLAUTS) {
+        if (umlaut.letter == c)
+            return umlaut.spelled;
+    }
+    std::wstring spelled = WideFromLocale(IconvSpelling(c, codeset));
+    if (!AllShown(spelled))
+        spelled = WideFromLocale(AccentFreeSpelling(c, codeset));
+    return AllShown(spelled) ? spelled : L"?";
+}
+
+// Each character is spelled once per encoding; the presenter asks for the same texts every frame.
+std::wstring CachedSpellingOf(wchar_t c, const std::string& codeset)
+{
+    static std::mutex lock;
+    static std::string cachedCodeset;
+    static std::unordered_map<wchar_t, std::wstring> spellings;
+    std::lock_guard<std::mutex> held(lock);
+    if (codeset != cachedCodeset) {
+        spellings.clear();
+        cachedCodeset = codeset;
+    }
+    auto found = spellings.find(c);
+    if (found == spellings.end())
+        found = spellings.emplace(c, SpellingOf(c, codeset)).first;
+    return found->second;
+}
+
+}  // namespace
+
+bool LocaleShows(wchar_t c)
+{
+    char bytes[MB_LEN_MAX];
+    mbstate_t state = {};
+    return wcrtomb(bytes, c, &state) != (size_t)-1;
+}
+
+std::wstring ShowableText(const std::wstring& text)
+{
+    std::string codeset = Codeset();
+    if (codeset == "UTF-8")
+        return text;
+    std::wstring shown;
+    shown.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c < 0x80 || LocaleShows(c))
+            shown.push_back(c);
+        else
+            shown += CachedSpellingOf(c, codeset);
+    }
+    return shown;
+}
+
+std::string LocaleTextFromWindows1252(const std::string& text)
+{
+    std::string bytes;
+    mbstate_t state = {};
+    for (wchar_t c : ShowableText(WideFromWindows1252(text))) {
+        char encoded[MB_LEN_MAX];
+        size_t length = wcrtomb(encoded, c, &state);
+        if (length == (size_t)-1) {
+            bytes.push_back('?');
+            state = {};
+        } else {
+            bytes.append(encoded, length);
+        }
+    }
+    return bytes;
+}

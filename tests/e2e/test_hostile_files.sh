@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# The Linux programs against hostile files and faults: a link of the target's name, a join that
+# fails or is killed, a part changed while the check runs, FIFOs, sockets and devices where files
+# belong, a registry store that another writer holds or that names no file, names holding a double
+# quote, and a Mender whose worker cannot start. Each ends with its box, and nothing is lost.
+source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
+
+# Named mutexes of this run's own, beside nothing of another run.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+mkdir "$work/original"
+make_source "$work/original/film.bin" 950 9
+python3 "$series" write "$work/original/film.bin" 117 "$work/original/film.bin"
+
+JOINED="Die 10 Teildateien wurden zusammengefügt in eine 950 Bytes große Datei.
+
+Dauer der Zusammenfügung: 0 Minuten und 0[0-9] Sekunden"
+CONFIG_ERROR="Fehler beim Laden der Konfiguration aufgetreten."
+
+# fresh_copy NAME: the series in a folder of its own.
+fresh_copy() {
+    mkdir "$work/$1"
+    cp "$work/original/"film.bin.pz* "$work/$1/"
+    printf '%s' "$work/$1"
+}
+
+# no_join_file FOLDER NAME: nothing of a join is left beside the target.
+no_join_file() {
+    [ -z "$(ls "$1" | grep -F "film.bin.join" || true)" ] || fail "$2: a join file was left: $(ls "$1")"
+}
+
+# A link of the target's name, to a part of the series or to a file elsewhere: the join replaces
+# the link itself, every part and the linked file keep their bytes, and a dangling link makes
+# nothing where it points.
+echo "elsewhere" >"$work/elsewhere.txt"
+for link in "symbolic part1 film.bin.pz00001" "symbolic start film.bin.pz00000" "hard part1 film.bin.pz00001" \
+            "hard start film.bin.pz00000" "symbolic elsewhere $work/elsewhere.txt" "symbolic dangling $work/nowhere"; do
+    read -r kind name leads_to <<<"$link"
+    session=link_${kind}_$name
+    folder=$(fresh_copy "$session")
+    if [ "$kind" = hard ]; then
+        ln "$folder/$leads_to" "$folder/film.bin"
+    else
+        ln -s "$leads_to" "$folder/film.bin"
+    fi
+    start "$session" "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
+    expect_box_matching "$session" "Zusammenfassung" "$JOINED"
+    wait_end "$session"
+    [ ! -L "$folder/film.bin" ] || fail "$kind link $name: the target is still a link"
+    cmp "$work/original/film.bin" "$folder/film.bin" || fail "$kind link $name: the joined file differs"
+    python3 "$series" check "$work/original/film.bin" 117 "$folder/film.bin" || fail "$kind link $name: a part changed"
+    no_join_file "$folder" "$kind link $name"
+done
+[ "$(cat "$work/elsewhere.txt")" = elsewhere ] || fail "the file a link led to was overwritten"
+[ ! -e "$work/nowhere" ] || fail "a dangling link's target was created"
+
+# A join that fails in its joining pass (the disk fills up) leaves the file of the target's name as
+# it was, and no join file: on a small file system that holds the parts but not the joined file.
+small=$work/small
+mkdir "$small"
+if mount -t tmpfs -o size=320k parcella-e2e "$small" 2>/dev/null; then
+    on_cleanup umount "$small"
+    make_source "$work/full.bin" 200000 4
+    python3 "$series" write "$work/full.bin" 10017 "$small/film.bin"
+    echo "keep me" >"$small/film.bin"
+    start diskfull "$bin/Mender" "$(quoted "$small/film.bin.pz00000")"
+    expect_box_matching diskfull "Fehler" "Fehler beim Übertragen der Daten aus Teildatei 000[0-9][0-9] aufgetreten."
+    wait_end diskfull
+    [ "$(cat "$small/film.bin")" = "keep me" ] || fail "diskfull: the file of the target's name was changed"
+    no_join_file "$small" diskfull
+else
+    echo "skipped: the full disk (mounting a tmpfs is not permitted here)"
+fi
+
+# A series of 100000 parts takes long enough to act on while Mender runs.
+mkdir "$work/long"
+make_source "$work/long/film.bin" 100000 6
+python3 "$series" write "$work/long/film.bin" 18 "$work/long/film.bin"
+mv "$work/long/film.bin" "$work/long.bin"
+echo "keep me" >"$work/long/film.bin"
+
+swap_parts_1_and_2() {
+    mv "$1/film.bin.pz00001" "$1/swap"
+    mv "$1/film.bin.pz00002" "$1/film.bin.pz00001"
+    mv "$1/swap" "$1/film.bin.pz00002"
+}
+
+status_matches() {
+    screen "$1" | grep -qE -- "$2"
+}
+
+# wait_status NAME REGEX: until the progress window's status line matches.
+wait_status() {
+    terminal=$1
+    within 30 status_matches "$1" "$2" || fail "$1: the status never matched /$2/"
+}
+
+# Parts 1 and 2 swapped after the checking pass has passed them: the joining pass refuses part 1,
+# and the file of the target's name keeps its bytes.
+start swapped "$bin/Mender" "$(quoted "$work/long/film.bin.pz00000")"
+wait_status swapped "[0-9]+ von 100000 Teildateien geprüft \(([1-9]|[1-7][0-9])%\)"
+swap_parts_1_and_2 "$work/long"
+expect_box swapped "Fehler" "Teildatei 00001 passt nicht zur Startteildatei." 60
+wait_end swapped
+[ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "swapped: the file of the target's name was changed"
+no_join_file "$work/long" swapped
+swap_parts_1_and_2 "$work/long"
+
+# Killed outright while it joins: the old file of the target's name stays, at most the join file is
+# left beside it, never a partial file under the target's name.
+start killed "$bin/Mender" "$(quoted "$work/long/film.bin.pz00000")"
+wait_status killed "[0-9]+ von 100000 Teildateien zusammengefügt \(([1-9]|[1-7][0-9])%\)"
+kill -9 "$(program_pid killed)"
+expect_exit killed 137
+[ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "killed: the file of the target's name was changed"
+left=$(ls "$work/long" | grep -v '\.pz[0-9]\{5\}$' | grep -vx film.bin || true)
+[ "$left" = "film.bin.join0" ] || [ -z "$left" ] || fail "killed: more than the join file was left: $left"
+rm -f "$work/long/film.bin.join0"
+
+# FIFOs, sockets and devices where the programs expect files: each is refused at once with the
+# program's open error, and none is waited on.
+folder=$(fresh_copy fifopart)
+rm "$folder/film.bin.pz00003"
+mkfifo "$folder/film.bin.pz00003"
+start fifopart "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
+expect_box fifopart "Fehler" "Fehler beim Öffnen von Teildatei 00003 aufgetreten."
+wait_end fifopart
+
+folder=$(fresh_copy fifostart)
+rm "$folder/film.bin.pz00000"
+mkfifo "$folder/film.bin.pz00000"
+start fifostart "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
+expect_box fifostart "Fehler" "Fehler beim Öffnen der Startteildatei aufgetreten."
+wait_end fifostart
+
+mkfifo "$work/fifo.bin"
+python3 -c "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])" "$work/socket.bin"
+for source in "$work/fifo.bin" "$work/socket.bin" /dev/zero; do
+    name=source_$(basename "$source" .bin)
+    start "$name" "$bin/Cleaver" "$(quoted "$source")"
+    expect_box "$name" "Fehler" "Fehler beim Öffnen der Quelldatei aufgetreten."
+    wait_end "$name"
+done
+
+# A FIFO at a part name that Cleaver writes: the split stops there, the parts before it complete.
+make_source "$work/split.bin" 950 2
+mkfifo "$work/split.bin.pz00002"
+start fifoname "$bin/Cleaver" "$(quoted "$work/split.bin")"
+wait_for fifoname "$PART_SIZE_DIALOG"
+set_part_size fifoname 117
+keys fifoname Enter
+expect_box fifoname "Fehler" "Ein Fehler ist aufgetreten."
+wait_end fifoname
+[ -p "$work/split.bin.pz00002" ] || fail "fifoname: the FIFO was replaced"
+[ "$(stat -c %s "$work/split.bin.pz00001")" = 117 ] || fail "fifoname: part 1 is not complete"
+
+# The registry store held by another writer: the configuration error after a few seconds.
+python3 - "$PARCELLA_REGISTRY" "$work/held" <<'EOF' &
+import sqlite3, sys, time
+store = sqlite3.connect(sys.argv[1], isolation_level=None)
+store.execute("BEGIN EXCLUSIVE")
+open(sys.argv[2], "w").close()
+time.sleep(60)
+EOF
+holder=$!
+stop_holder() {
+    kill "$holder" 2>/dev/null || true
+}
+on_cleanup stop_holder
+within 10 test -e "$work/held" || fail "the store was not taken"
+folder=$(fresh_copy busy)
+echo "keep me" >"$folder/film.bin"
+start busymender "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
+expect_box busymender "Fehler" "$CONFIG_ERROR" 20
+wait_end busymender
+start busycleaver "$bin/Cleaver" "$(quoted "$work/original/film.bin")"
+expect_box busycleaver "Fehler" "$CONFIG_ERROR" 20
+wait_end busycleaver
+stop_holder
+wait "$holder" 2>/dev/null || true
+[ "$(cat "$folder/film.bin")" = "keep me" ] || fail "busy: the file of the target's name was changed"
+
+# A store path that names a FIFO, a folder or a device: the configuration error, and nothing is
+# written beside it.
+mkdir "$work/stores"
+mkfifo "$work/stores/fifo.db"
+mkdir "$work/stores/folder.db"
+stores=("$work/stores/fifo.db" "$work/stores/folder.db")
+if mknod "$work/stores/null.db" c 1 3 2>/dev/null; then
+    stores+=("$work/stores/null.db")
+fi
+for store in "${stores[@]}"; do
+    name=store_$(basename "$store" .db)
+    start "$name" env PARCELLA_REGISTRY="$store" "$bin/Mender" "$(quoted "$work/original/film.bin.pz00000")"
+    expect_box "$name" "Fehler" "$CONFIG_ERROR"
+    wait_end "$name"
+    [ ! -e "$store-journal" ] || fail "$name: a journal was written beside the store"
+done
+[ -p "$work/stores/fifo.db" ] || fail "the FIFO store was replaced"
+
+# Names holding a double quote, which Windows cannot have: refused before anything is touched, so
+# the file of the name without the quote is never split, joined or replaced.
+mkdir "$work/quotes"
+make_source "$work/quotes/ab.bin" 950 3
+cp "$work/quotes/ab.bin" "$work/quotes/a\"b.bin"
+start quotesource "$bin/Cleaver" "$work/quotes/a\"b.bin"
+expect_box quotesource "Fehler" "Fehler beim Öffnen der Quelldatei aufgetreten."
+wait_end quotesource
+cp "$work/original/"film.bin.pz* "$work/quotes/"
+for part in "$work/quotes/"film.bin.pz*; do
+    cp "$part" "${part/film.bin/fi\"lm.bin}"
+done
+echo "keep me" >"$work/quotes/film.bin"
+start quotestart "$bin/Mender" "$work/quotes/fi\"lm.bin.pz00000"
+expect_box quotestart "Fehler" "Fehler beim Öffnen der Startteildatei aufgetreten."
+wait_end quotestart
+start quotesuffix "$bin/Mender" "$work/quotes/film.bin.pz0000\"0"
+expect_box quotesuffix "Fehler" "Der Dateiname der Startteildatei weist nicht die korrekte Endung auf."
+wait_end quotesuffix
+# A relative name in a folder whose name holds a quote.
+mkdir "$work/quotes/in\"side"
+cp "$work/quotes/ab.bin" "$work/quotes/in\"side/ab.bin"
+start_folder="$work/quotes/in\"side" start quotefolder "$bin/Cleaver" ab.bin
+expect_box quotefolder "Fehler" "Fehler beim Öffnen der Quelldatei aufgetreten."
+wait_end quotefolder
+[ -z "$(find "$work/quotes" -name '*b.bin.pz*')" ] || fail "a name with a quote was split"
+[ "$(cat "$work/quotes/film.bin")" = "keep me" ] || fail "a name with a quote was joined"
+
+# Steward in a folder whose name holds quotes cannot name it in a command text: registration fails
+# with the general error, and no command of the integration is written.
+mkdir "$work/tools\" \"x"
+start_folder="$work/tools\" \"x" start quotesteward "$bin/Steward"
+expect_box quotesteward "Fehler" "Ein Fehler ist aufgetreten."
+wait_end quotesteward
+if "$bin/parcella-reg" query 'HKCR\*\shell\Datei_splitten\command' >/dev/null 2>&1; then
+    fail "Steward registered a command from a folder with quotes"
+fi
+
+# A Mender whose worker thread cannot be made (the user's task limit: its own thread and the
+# presenter's two) shows the general error instead of ending in silence. The limit binds only a
+# user other than root.
+if [ "$(id -u)" = 0 ]; then
+    mkdir -m 777 "$work/nobody"
+    cp "$work/original/"film.bin.pz* "$work/nobody/"
+    chmod 755 "$work"
+    tasks=$(ps -L -u nobody --no-headers | wc -l || true)
+    start nothread env PARCELLA_REGISTRY="$work/nobody/registry.db" setpriv --reuid=65534 --regid=65534 \
+        --clear-groups bash -c "ulimit -u $((tasks + 3)) && exec \"\$0\" \"\$1\"" \
+        "$bin/Mender" "$(quoted "$work/nobody/film.bin.pz00000")"
+    expect_box nothread "Fehler" "Ein Fehler ist aufgetreten."
+    wait_end nothread
+    [ ! -e "$work/nobody/film.bin" ] || fail "nothread: a target was written"
+else
+    echo "skipped: the worker that cannot start (needs root to run Mender as another user)"
+fi
+
+finish

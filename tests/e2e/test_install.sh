@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The Linux installation as a user gets it, from the build folder $1: `cmake --install` into a scratch
+# DESTDIR puts exactly the programs, the layer's tools, the icons, the man pages and the change log
+# under the prefix; the man pages parse (mandoc, lexgrog) and the icons are PNG pictures of their
+# size. CPack's .deb lists the same files under /usr, its control file names the package, its
+# section, its maintainer, the shared libraries' packages and the desktop tools; dpkg installs it
+# into a scratch root whose database holds this machine's records of those library packages, so
+# dpkg itself checks the dependencies against what is installed and the machine's own database is
+# never touched. From that root, Cleaver splits a file, Steward run in the installed program folder
+# registers an integration that points there (the start parts' icon read from the installed, stripped
+# Steward), and opening the start part through the installed parcella-explorer joins it byte for
+# byte.
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd -P)
+source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$build/bin"
+source "$e2e_here/lib_integration.sh"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in the build's cache"
+
+# installed_files PREFIX: the files below the prefix, as one list.
+installed_files() {
+    local prefix=$1
+    printf '%s\n' "$prefix/bin/"{Cleaver,Mender,Steward,parcella-explorer,parcella-reg} \
+        "$prefix/share/doc/parcella/changelog.gz" \
+        "$prefix/share/icons/hicolor/"{16x16,32x32,48x48}"/apps/parcella-"{cleaver,mender,steward}.png \
+        "$prefix/share/man/man1/"{Cleaver,Mender,Steward,parcella-explorer,parcella-reg}.1.gz | sort
+}
+
+# --- cmake --install: every file and no other, the programs executable.
+destdir=$work/destdir
+DESTDIR=$destdir cmake --install "$build" --prefix /usr/local >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$work/install.log")"
+expect_equal "$(cd "$destdir" && find . -type f | sed 's|^\./|/|' | sort)" "$(installed_files /usr/local)" \
+    "the installed files"
+for program in Cleaver Mender Steward parcella-explorer parcella-reg; do
+    [ -x "$destdir/usr/local/bin/$program" ] || fail "$program is not executable"
+done
+
+# The man pages: no warning from mandoc's check, and a NAME line for the whatis database.
+check_man_page() {
+    local page=$1 name whatis
+    name=$(basename "$page" .1.gz)
+    mandoc -Tlint -W warning "$page" >"$work/lint" 2>&1 || fail "$name's man page: $(cat "$work/lint")"
+    [ ! -s "$work/lint" ] || fail "$name's man page: $(cat "$work/lint")"
+    whatis=$(lexgrog "$page") || fail "$name's man page has no NAME section lexgrog reads"
+    [[ "$whatis" == *": \"$name - "* ]] || fail "$name's man page names something else: $whatis"
+    man -l "$page" 2>/dev/null | grep -q "Parcella $version" || fail "$name's man page lacks the version $version"
+}
+for page in "$destdir/usr/local/share/man/man1/"*.1.gz; do
+    check check_man_page "$page"
+done
+
+# The icons: PNG pictures of 16, 32 and 48 pixels.
+python3 - "$destdir/usr/local/share/icons/hicolor" <<'EOF' || fail "the icons are no PNG pictures of their size"
+import glob, struct, sys
+pictures = sorted(glob.glob(sys.argv[1] + "/*/apps/*.png"))
+assert len(pictures) == 9, pictures
+for path in pictures:
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR", path
+    width, height = struct.unpack(">II", data[16:24])
+    size = int(path.split("/")[-3].split("x")[0])
+    assert (width, height) == (size, size), (path, width, height)
+EOF
+
+# --- The .deb: its listing and its control file.
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$work/cpack.log")"
+debs=("$work/package/"*.deb)
+[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+deb=${debs[0]}
+expect_equal "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./|/|' | sort)" \
+    "$(installed_files /usr)" "the files of the .deb"
+field() { dpkg-deb -f "$deb" "$1"; }
+expect_equal "$(field Package) $(field Version) $(field Section) $(field Architecture)" \
+    "parcella $version utils $(dpkg --print-architecture)" "the package, version, section and architecture"
+expect_match "$(field Maintainer)" '[^<>]+ <[^<>@ ]+@[^<> ]+>' "the maintainer"
+expect_match "$(field Description)" 'split large files into numbered parts.*' "the description"
+expect_equal "$(field Recommends)" "shared-mime-info, desktop-file-utils" "the recommended tools"
+depends=$(field Depends)
+for library in libc6 libsqlite3-0 libncursesw6 libstdc++6; do
+    [[ ", $depends" == *", $library ("* ]] || fail "the package does not depend on $library: $depends"
+done
+
+# --- dpkg installs it into a scratch root, checking the dependencies against this machine's records.
+root=$work/root
+admin=$root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+: >"$admin/available"
+: >"$admin/status"
+arch=$(dpkg --print-architecture)
+for package in $(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sort -u); do
+    if dpkg-query -s "$package:$arch" >"$work/record" 2>/dev/null; then
+        touch "$admin/info/$package:$arch.list"
+    else
+        dpkg-query -s "$package" >"$work/record" || fail "$package, a dependency, is not installed here"
+        touch "$admin/info/$package.list"
+    fi
+    { cat "$work/record"; echo; } >>"$admin/status"
+done
+dpkg --root="$root" -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i failed: $(cat "$work/dpkg.log")"
+expect_equal "$(dpkg --root="$root" -s parcella | sed -n 's/^Status: //p')" "install ok installed" "dpkg's status"
+for file in $(installed_files /usr); do
+    [ -f "$root$file" ] || fail "$file is missing in the root"
+done
+
+# --- The installed programs: a split, the registration from their folder, a join through it.
+bin=$root/usr/bin
+mkdir "$work/files"
+SOURCE=$work/files/data.bin
+make_source "$SOURCE" 1000 5
+split_with_cleaver split "$SOURCE" 117
+
+start_folder=$bin start steward "$bin/Steward"
+wait_for steward "Parcella Konfiguration"
+expect_integration "Steward in the installed folder" "$bin/Cleaver" "$bin/Mender" "$bin/Steward" "$bin/parcella-reg"
+within 10 test -f "$XDG_DATA_HOME/icons/hicolor/32x32/mimetypes/application-x-parcella-parcellastartcleaver.png" ||
+    fail "the start parts' icon was not exported from the installed Steward"
+grep -qF "$bin/parcella-explorer --verb" "$XDG_DATA_HOME"/applications/parcella-type.*.desktop ||
+    fail "the desktop entries do not run the installed parcella-explorer"
+keys steward Escape
+wait_end steward
+
+mv "$SOURCE" "$work/files/original.bin"
+start join "$bin/parcella-explorer" "$SOURCE.pz00000"
+wait_for join "Die 10 Teildateien wurden zusammengefügt in eine 1000 Bytes große Datei."
+keys join Enter
+wait_end join
+cmp -s "$work/files/original.bin" "$SOURCE" || fail "the joined file differs from the source"
+
+finish
