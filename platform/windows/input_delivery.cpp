@@ -21,7 +21,7 @@ void DeliverInput(InputEvent event, bool wait)
     ThreadQueue* queue = target->queue;
     if (!wait) {
         queue->input.push_back(event);
-        WakeLocked(queue);
+        WakeQueue(queue);
         return;
     }
     ThreadQueue* own = OwnQueueLocked();
@@ -33,8 +33,9 @@ void DeliverInput(InputEvent event, bool wait)
     Completion completion = {false, own};
     event.completion = &completion;
     queue->input.push_back(event);
-    WakeLocked(queue);
-    WaitAnsweringSent(held, own, &completion.done);
+    WakeQueue(queue);
+    held.unlock();
+    WaitAnsweringSent(own, &completion, queue);
 }
 
 InputEvent KeyInput(HWND target, LayerKeyCode key, char ch)
@@ -135,7 +136,7 @@ void HandleInput(const InputEvent& event)
             break;
         }
     }
-    CompleteLocked(event.completion);
+    Complete(event.completion);
 }
 
 void LayerInputKey(LayerKeyCode key, char ch)

@@ -44,7 +44,7 @@ void Post(ThreadQueue* queue, HWND window, UINT message, WPARAM wParam, LPARAM l
     posted.wParam = wParam;
     posted.lParam = lParam;
     queue->posted.push_back(posted);
-    WakeLocked(queue);
+    WakeQueue(queue);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void Post(ThreadQueue* queue, HWND window, UINT message, WPARAM wParam, LPARAM l
 QueueStep NextQueueStep(std::unique_lock<std::mutex>& held, ThreadQueue* queue,
                         const PostedFilter& filter, bool remove, MSG* message)
 {
-    if (!queue->sent.empty()) {
+    if (SentWaitingLocked(queue)) {
         AnswerOneSentMessage(held, queue);
         return STEP_HANDLED;
     }

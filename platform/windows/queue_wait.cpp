@@ -1,8 +1,15 @@
 // Waking a thread for its queue (also when what it waits for is done), and the wait for that. A reply
-// to a sent message usually comes within a microsecond or two, while falling asleep and being woken
-// costs ten times as much; so a waiter first watches the queue's wake-up count for a short, bounded
-// time, and only then sleeps on the condition variable. On a single processor there is nobody to
-// watch for, and it sleeps at once.
+// to a sent message usually comes within a microsecond, while falling asleep and being woken costs
+// tens of microseconds; so a waiter first watches its queue's wake-up count (and the done flag it
+// waits for) for a short, bounded time, and only then sleeps in the kernel on that count. A wake-up
+// calls the kernel only when the thread sleeps there. A waiter whose partner was last seen on the
+// same processor gives the processor up between looks, since its watching would only keep the
+// partner from running; on a single processor there is nobody to watch for, and it sleeps at once.
+#include <linux/futex.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -22,49 +29,97 @@ inline void PauseProcessor()
 #endif
 }
 
-bool WokenWhileSpinning(const ThreadQueue* queue, uint32_t seen)
+bool Woken(const ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done)
 {
-    auto end = std::chrono::steady_clock::now() + SPIN_LIMIT;
+    // In the order of the wake-ups' own: either a waker sees the sleeper, or the sleeper sees this.
+    return queue->signals.load(std::memory_order_seq_cst) != seen ||
+           (done != nullptr && done->load(std::memory_order_seq_cst));
+}
+
+bool WokenWhileSpinning(const ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done,
+                        const std::atomic<int>* otherCpu)
+{
+    // The clock is read only once the wait is longer than most: an answer usually comes before.
+    std::chrono::steady_clock::time_point end;
     for (unsigned round = 1;; ++round) {
-        if (queue->signals.load(std::memory_order_acquire) != seen)
+        if (Woken(queue, seen, done))
             return true;
         PauseProcessor();
-        if (round % 64 == 0 && std::chrono::steady_clock::now() >= end)
-            return false;
+        if (round % 64 == 0) {
+            auto now = std::chrono::steady_clock::now();
+            if (round == 64)
+                end = now + SPIN_LIMIT;
+            else if (now >= end)
+                return false;
+            if (otherCpu != nullptr && otherCpu->load(std::memory_order_relaxed) == sched_getcpu())
+                sched_yield();
+        }
     }
+}
+
+// The kernel's wait on the count: returns at once unless it still holds seen.
+void SleepOnSignals(ThreadQueue* queue, uint32_t seen)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&queue->signals), FUTEX_WAIT_PRIVATE, seen, nullptr,
+            nullptr, 0);
+}
+
+void WakeSleeper(ThreadQueue* queue)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&queue->signals), FUTEX_WAKE_PRIVATE, 1, nullptr,
+            nullptr, 0);
 }
 
 }  // namespace
 
-void WakeLocked(ThreadQueue* queue)
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free,
+              "the kernel waits on the count itself");
+
+void WakeQueue(ThreadQueue* queue)
 {
-    queue->signals.fetch_add(1, std::memory_order_release);
-    queue->wake.notify_one();
+    queue->signals.fetch_add(1, std::memory_order_seq_cst);
+    // Either the sleeper sees the new count before it sleeps, or this sees it sleeping.
+    if (queue->sleeping.load(std::memory_order_seq_cst))
+        WakeSleeper(queue);
 }
 
-void CompleteLocked(Completion* completion)
+void Complete(Completion* completion)
 {
     if (completion == nullptr)
         return;
-    completion->done = true;
-    if (completion->waiter != nullptr)
-        WakeLocked(completion->waiter);
+    // Read before done is set: from then on the completion may be gone.
+    ThreadQueue* waiter = completion->waiter;
+    completion->done.store(true, std::memory_order_seq_cst);
+    // A waiter that watches the flag sees it by itself; only one that sleeps needs the wake-up.
+    // Queues are never freed, so the waiter's is there even if the waiter has ended by now.
+    if (waiter != nullptr && waiter->sleeping.load(std::memory_order_seq_cst))
+        WakeQueue(waiter);
+}
+
+void WaitForWake(ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done,
+                 const std::atomic<int>* otherCpu)
+{
+    queue->waitCpu.store(sched_getcpu(), std::memory_order_relaxed);
+    if (spinning && WokenWhileSpinning(queue, seen, done, otherCpu))
+        return;
+    queue->sleeping.store(true, std::memory_order_seq_cst);
+    while (!Woken(queue, seen, done))
+        SleepOnSignals(queue, seen);
+    queue->sleeping.store(false, std::memory_order_relaxed);
 }
 
 void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
 {
-    uint32_t seen = queue->signals.load(std::memory_order_relaxed);
-    if (spinning) {
-        held.unlock();
-        bool woken = WokenWhileSpinning(queue, seen);
-        held.lock();
-        if (woken)
-            return;
-    }
-    // Every wake-up happens under the lock, so one that came after the spin is counted by now.
-    if (queue->signals.load(std::memory_order_relaxed) != seen)
+    // Whatever comes under the lock after the caller looked is counted after this; a message sent
+    // meanwhile without the lock is in the inbox already, counted or not.
+    uint32_t seen = queue->signals.load(std::memory_order_acquire);
+    if (queue->inbox.load(std::memory_order_acquire) != nullptr)
         return;
-    queue->wake.wait(held);
+    held.unlock();
+    // The one to wake it is most likely the one that sent to it last.
+    WaitForWake(queue, seen, nullptr, &queue->senderCpu);
+    held.lock();
 }
 
 void WaitWhenIdleLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)

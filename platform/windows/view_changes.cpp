@@ -10,8 +10,14 @@
 
 namespace {
 
-std::atomic<uint64_t> generation{1};
-std::atomic<int> viewWaiters{0};
+// On a cache line of their own: the thread that handles a worker's reports moves the generation on
+// every one, and that must not take the line from threads that read what lies beside it.
+struct alignas(64) ViewCounts {
+    std::atomic<uint64_t> generation{1};
+    std::atomic<int> waiters{0};
+};
+
+ViewCounts view;
 
 struct ViewSignal {
     std::mutex lock;
@@ -28,8 +34,8 @@ ViewSignal& TheViewSignal(void)
 
 void NoteViewChange(void)
 {
-    generation.fetch_add(1);
-    if (viewWaiters.load() > 0) {
+    view.generation.fetch_add(1);
+    if (view.waiters.load() > 0) {
         ViewSignal& signal = TheViewSignal();
         std::lock_guard<std::mutex> held(signal.lock);
         signal.changed.notify_all();
@@ -38,7 +44,7 @@ void NoteViewChange(void)
 
 uint64_t LayerViewGeneration(void)
 {
-    return generation.load();
+    return view.generation.load();
 }
 
 bool LayerWaitForViewChange(uint64_t seen, int timeoutMs)
@@ -46,9 +52,9 @@ bool LayerWaitForViewChange(uint64_t seen, int timeoutMs)
     ViewSignal& signal = TheViewSignal();
     std::unique_lock<std::mutex> held(signal.lock);
     // Counted before looking, so that a change made meanwhile either is seen or wakes this wait.
-    viewWaiters.fetch_add(1);
+    view.waiters.fetch_add(1);
     bool changed = signal.changed.wait_for(held, std::chrono::milliseconds(std::max(timeoutMs, 0)),
-                                           [seen] { return generation.load() != seen; });
-    viewWaiters.fetch_sub(1);
+                                           [seen] { return view.generation.load() != seen; });
+    view.waiters.fetch_sub(1);
     return changed;
 }

@@ -23,6 +23,11 @@ LRESULT DeliverMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         procedure = window->procedure;
     }
+    return CallProcedure(procedure, handle, message, wParam, lParam);
+}
+
+LRESULT CallProcedure(WNDPROC procedure, HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
     LayerMessageHook hook = messageHook.load(std::memory_order_relaxed);
     if (hook != nullptr)
         hook(handle, message, wParam, lParam);

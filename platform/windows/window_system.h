@@ -1,10 +1,10 @@
 // Inside the window system: the table of windows, the window classes, the message queue of each
 // thread, and the routines that the window, message, dialog and automation files share. Everything
-// here is guarded by the one lock of the window system; routines named ...Locked expect it to be held.
+// here is guarded by the one lock of the window system, except what is atomic; routines named
+// ...Locked expect the lock to be held.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -19,19 +19,22 @@ struct ThreadQueue;
 struct Window;
 
 // Someone waits for this to be done: a sender for its answer, a test for its key to be handled.
+// Whoever completes it sets done last; the waiter may be gone the moment it is set.
 struct Completion {
-    bool done;
+    std::atomic<bool> done;
     ThreadQueue* waiter;
 };
 
-// A message sent from another thread; lives on the sender's stack until it is answered.
-struct SentMessage {
+// A message sent from another thread; lives on the sender's stack until it is answered. One cache
+// line: the receiver reads it and writes the answer with one transfer each way.
+struct alignas(64) SentMessage {
     HWND window;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     LRESULT result;
     Completion completion;
+    SentMessage* next;  // in the inbox (newer to older), then among the taken ones (older to newer)
 };
 
 enum InputKind : uint8_t { INPUT_KEY, INPUT_CLICK };
@@ -46,15 +49,26 @@ struct InputEvent {
     Completion* completion;  // null when nobody waits
 };
 
+// The queue of one thread. Other threads send to it without the lock: the inbox of sent messages and
+// what a send writes beside it share one cache line, so that a send touches one line of the
+// receiver's; what the thread writes for itself lies on the next. A queue is never freed: a thread
+// that ends leaves it closed for later threads to reuse.
 struct ThreadQueue {
+    alignas(64) std::atomic<SentMessage*> inbox;  // the newest first; CLOSED_INBOX once the thread ended
+    std::atomic<uint32_t> signals;                // counts every wake-up; the word a sleeper waits on
+    std::atomic<bool> sleeping;                   // the thread waits in the kernel: wake-ups must call
+    std::atomic<int> senderCpu;  // the processor of the last thread that sent to it, when it sent
+    alignas(64) std::atomic<int> waitCpu;  // the processor its thread was on when it last began to wait
     DWORD threadId;
-    std::condition_variable wake;      // waited on by this thread only
-    std::atomic<uint32_t> signals{0};  // counts every wake-up, so a short spin can see one coming
-    std::deque<SentMessage*> sent;
+    std::atomic<SentMessage*> taken;  // out of the inbox, not yet answered, the oldest first
+    SentMessage* lastTaken;
     std::deque<InputEvent> input;
     std::deque<MSG> posted;
     HWND focus;
 };
+
+// The inbox of a queue whose thread has ended: nothing more can be sent there.
+SentMessage* const CLOSED_INBOX = (SentMessage*)1;
 
 // A window class's record of one window's own state (an up-down control's range and buddy, a
 // dialog's procedure); each class derives its own and reaches it through the window.
@@ -105,6 +119,10 @@ struct WindowSystem {
     std::unordered_map<uintptr_t, Window*> windows;
     std::vector<HWND> topLevel;  // bottom first
     std::unordered_map<DWORD, ThreadQueue*> queues;
+    std::vector<ThreadQueue*> spareQueues;  // of threads that have ended
+    // Moves on (under the lock) whenever a window is made or removed, so that a sender may keep what
+    // it found out about a window for as long as it stays the same.
+    std::atomic<uint64_t> shape;
     uintptr_t nextHandle;
     int screenCx, screenCy;
 };
@@ -144,23 +162,51 @@ void SetEnabledLocked(Window* window, bool enable);
 
 // Runs the window's procedure on the calling thread (its owner).
 LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The same with the procedure that the caller has looked up already.
+LRESULT CallProcedure(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH on the window's own text; false for other messages.
 bool HandleTextMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
-// Tells the queue's thread that something is there for it.
-void WakeLocked(ThreadQueue* queue);
+// Tells the queue's thread that something is there for it; needs no lock.
+void WakeQueue(ThreadQueue* queue);
 // Waits until the queue's thread is woken (or spuriously); callers look again at what they wait for.
 void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
 // The same for a loop whose thread has nothing else to do: work that waits for such a moment runs
 // first (the desktop export after this process changed the file associations), and then the caller
 // looks again instead of sleeping.
 void WaitWhenIdleLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
-// Marks it done and wakes whoever waits for it; nothing for null.
-void CompleteLocked(Completion* completion);
-// Answers the first message that another thread sent to this one; the lock is let go meanwhile.
+// Waits without the lock until the queue's thread is woken after seen (its count of wake-ups, read
+// before the caller looked at what it waits for), or until done is set (null: nothing to watch).
+// otherCpu is where the thread that is to wake it was seen last (null: not known).
+void WaitForWake(ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done,
+                 const std::atomic<int>* otherCpu);
+// Marks it done and wakes whoever waits for it; nothing for null. Needs no lock.
+void Complete(Completion* completion);
+// Whether another thread's message waits to be answered by this thread; moves what came into the
+// inbox behind the ones taken before.
+bool SentWaitingLocked(ThreadQueue* queue);
+// Answers the oldest message that another thread sent to this one; the lock is let go meanwhile.
 void AnswerOneSentMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
-// Waits until done, answering the messages sent to this thread meanwhile.
-void WaitAnsweringSent(std::unique_lock<std::mutex>& held, ThreadQueue* queue, const bool* done);
+// Waits, without the lock, until done, answering the messages sent to this thread meanwhile; the
+// thread of the queue answerer is the one to complete it.
+void WaitAnsweringSent(ThreadQueue* queue, const Completion* completion, const ThreadQueue* answerer);
+// Answers 0 to the queued messages for windows that are gone, so that their senders go on.
+void AnswerSentToGoneWindowsLocked(ThreadQueue* queue);
+// Takes what was sent to the queue of a thread that ends, answers 0 to all of it and closes the
+// inbox.
+void CloseInboxLocked(ThreadQueue* queue);
+
+// Where a send goes: the window (a dialog's item, for SendDlgItemMessageA), the queue of the thread
+// that owns it, and the sender's own queue.
+struct SendTarget {
+    HWND window;
+    ThreadQueue* queue;
+    ThreadQueue* own;
+};
+// The target of a send to the window, or to its item of that id when item is set, found under the
+// lock or remembered from an earlier send while the table has kept its shape (the value read before
+// the call); false, with the last error set, when there is no such window.
+bool FindSendTarget(HWND window, bool item, int id, uint64_t shape, SendTarget* target);
 
 // Which posted messages a loop takes: those for the window or its children (any window when null),
 // in the range of message numbers (any message when both are 0).

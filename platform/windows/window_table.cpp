@@ -6,7 +6,8 @@
 
 namespace {
 
-// A thread that ends takes its windows with it; whoever waits on it gets its answer (0) now.
+// A thread that ends takes its windows with it; whoever waits on it gets its answer (0) now. The
+// queue stays, closed, for a later thread: a sender that found it before may still look at it.
 void ReleaseQueue(ThreadQueue* queue)
 {
     WindowSystem& system = TheWindowSystem();
@@ -24,15 +25,17 @@ void ReleaseQueue(ThreadQueue* queue)
     for (HWND root : roots)
         RemoveWindowTreeLocked(root);
 
-    for (SentMessage* sent : queue->sent) {
-        sent->result = 0;
-        CompleteLocked(&sent->completion);
-    }
+    CloseInboxLocked(queue);
     for (InputEvent& event : queue->input)
-        CompleteLocked(event.completion);
+        Complete(event.completion);
+    queue->input.clear();
+    queue->posted.clear();
+    queue->focus = nullptr;
 
     system.queues.erase(queue->threadId);
-    delete queue;
+    system.spareQueues.push_back(queue);
+    // What a sender of this thread remembers names this queue as its own: no longer.
+    system.shape.fetch_add(1);
 }
 
 struct QueueHolder {
@@ -41,6 +44,8 @@ struct QueueHolder {
     {
         if (queue != nullptr)
             ReleaseQueue(queue);
+        // The queue may be another thread's by now.
+        queue = nullptr;
     }
 };
 
@@ -53,6 +58,7 @@ WindowSystem& TheWindowSystem(void)
     static WindowSystem* system = [] {
         WindowSystem* made = new WindowSystem();
         made->nextHandle = 0x10000;
+        made->shape = 1;
         made->screenCx = 320;  // 80 x 25 cells of 4 x 8 dialog units
         made->screenCy = 200;
         return made;
@@ -80,10 +86,19 @@ Window* FindWindowOrFailLocked(HWND window)
 ThreadQueue* OwnQueueLocked(void)
 {
     if (ownQueue.queue == nullptr) {
-        ThreadQueue* queue = new ThreadQueue();
+        WindowSystem& system = TheWindowSystem();
+        ThreadQueue* queue;
+        if (system.spareQueues.empty()) {
+            queue = new ThreadQueue();
+        } else {
+            queue = system.spareQueues.back();
+            system.spareQueues.pop_back();
+            queue->inbox.store(nullptr);
+        }
         queue->threadId = GetCurrentThreadId();
-        queue->focus = nullptr;
-        TheWindowSystem().queues[queue->threadId] = queue;
+        queue->waitCpu.store(-1);
+        queue->senderCpu.store(-1);
+        system.queues[queue->threadId] = queue;
         ownQueue.queue = queue;
     }
     return ownQueue.queue;
@@ -163,6 +178,7 @@ HWND CreateWindowLocked(const char* className, const char* text, DWORD style, DW
     if (windowClass->makeState != nullptr)
         window->state = windowClass->makeState();
     system.windows[(uintptr_t)window->handle] = window;
+    system.shape.fetch_add(1);
 
     if ((style & WS_CHILD) != 0) {
         window->parent = parent->handle;
@@ -203,15 +219,18 @@ void RemoveWindowTreeLocked(HWND handle)
     // Input meant for this window can no longer be handled: whoever waits for it is let go.
     for (auto event = queue->input.begin(); event != queue->input.end();) {
         if (event->target == handle) {
-            CompleteLocked(event->completion);
+            Complete(event->completion);
             event = queue->input.erase(event);
         } else {
             ++event;
         }
     }
 
+    system.shape.fetch_add(1);
     system.windows.erase((uintptr_t)handle);
     delete window;
+    // Messages sent to it that still wait in its thread's queue are answered (0) now.
+    AnswerSentToGoneWindowsLocked(queue);
     NoteViewChange();
 }
 

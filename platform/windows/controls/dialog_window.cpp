@@ -90,7 +90,7 @@ BOOL EndDialog(HWND handle, INT_PTR result)
     // The loop notices after the current message; the dialog disappears from view at once.
     dialog->result = result;
     window->ended = 1;
-    WakeLocked(window->queue);
+    WakeQueue(window->queue);
     NoteViewChange();
     return TRUE;
 }

@@ -216,7 +216,8 @@ TEST(MessageCore, GetMessageAnswersSentMessagesAndReturnsPostedOnesInOrder)
 }
 
 // Two dialogs on two threads; each sends to the other at the same moment, and one answer needs a
-// message sent back to the thread that is waiting for it.
+// message sent back to the thread that is waiting for it; round after round, so that the sends cross
+// at every point of their way.
 const int FIRST_PEER = 9200;
 const int SECOND_PEER = 9201;
 const UINT WM_GO = WM_APP + 3;
@@ -226,6 +227,8 @@ const LayerDialogTemplate* firstPeer = RegisterDialog(FIRST_PEER, "peer one", DI
 const LayerDialogTemplate* secondPeer =
     RegisterDialog(SECOND_PEER, "peer two", DIALOG_STYLE, 100, 40, {});
 
+const int PEER_ROUNDS = 2000;
+
 struct Peer {
     HWND self;
     HWND other;
@@ -233,6 +236,7 @@ struct Peer {
     std::atomic<int>* finished;
     LRESULT crossAnswer;
     LRESULT nestedAnswer;
+    int otherAnswers;  // rounds whose answers differ from the first round's
 };
 
 INT_PTR CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -250,6 +254,11 @@ INT_PTR CALLBACK PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         peer->crossAnswer = SendMessageA(peer->other, WM_ASK, 0, 0);
         peer->nestedAnswer = SendMessageA(peer->other, WM_ASK_BACK, 0, 0);
+        for (int round = 1; round < PEER_ROUNDS; ++round) {
+            if (SendMessageA(peer->other, WM_ASK, 0, 0) != peer->crossAnswer ||
+                SendMessageA(peer->other, WM_ASK_BACK, 0, 0) != peer->nestedAnswer)
+                ++peer->otherAnswers;
+        }
         // Stays open: the other one may still be asking.
         peer->finished->fetch_add(1);
         return TRUE;
@@ -270,8 +279,8 @@ TEST(MessageCore, TwoThreadsSendingToEachOtherDoNotDeadlock)
     Watchdog watchdog(30);
     std::atomic<int> ready{0};
     std::atomic<int> finished{0};
-    Peer first = {nullptr, nullptr, &ready, &finished, 0, 0};
-    Peer second = {nullptr, nullptr, &ready, &finished, 0, 0};
+    Peer first = {nullptr, nullptr, &ready, &finished, 0, 0, 0};
+    Peer second = {nullptr, nullptr, &ready, &finished, 0, 0, 0};
     DWORD firstThread = 0;
     DWORD secondThread = 0;
     INT_PTR firstResult = 0;
@@ -305,6 +314,8 @@ TEST(MessageCore, TwoThreadsSendingToEachOtherDoNotDeadlock)
     EXPECT_EQ(second.crossAnswer, (LRESULT)firstThread);
     EXPECT_EQ(first.nestedAnswer, (LRESULT)firstThread + 1);
     EXPECT_EQ(second.nestedAnswer, (LRESULT)secondThread + 1);
+    EXPECT_EQ(first.otherAnswers, 0);
+    EXPECT_EQ(second.otherAnswers, 0);
 }
 
 }  // namespace
