@@ -53,7 +53,12 @@ std::vector<HWND> LayerTopLevelWindows(void)
 {
     WindowSystem& system = TheWindowSystem();
     std::lock_guard<std::mutex> held(system.lock);
-    return std::vector<HWND>(system.topLevel.rbegin(), system.topLevel.rend());
+    std::vector<HWND> windows;
+    for (auto handle = system.topLevel.rbegin(); handle != system.topLevel.rend(); ++handle) {
+        if (MatchesLocked(FindWindowLocked(*handle), nullptr, nullptr))
+            windows.push_back(*handle);
+    }
+    return windows;
 }
 
 HWND LayerFindWindow(const char* className, const char* text)

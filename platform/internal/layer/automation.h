@@ -27,7 +27,8 @@ enum LayerKeyCode {
 void LayerEnableAutomation(void);
 bool LayerAutomationEnabled(void);
 
-// Top-level windows, topmost first; className or text may be null to match any.
+// Top-level windows as a user sees them, topmost first: made complete (a dialog has run
+// WM_INITDIALOG, so its controls are there) and not ended. className or text may be null to match any.
 std::vector<HWND> LayerTopLevelWindows(void);
 HWND LayerFindWindow(const char* className, const char* text);
 // Waits until such a window exists (and has run WM_INITDIALOG), or the time is up (then null).
