@@ -8,9 +8,9 @@ one. Its ratio says what the layer, the dialogs and the progress reports cost on
 Every tool runs as a user runs it, several times, in rounds whose orders let every tool follow every
 other one equally often, each run starting with its outputs removed. Cleaver and Mender run in a tmux terminal and are driven by keys. The clock starts
 when the program is launched and stops when its summary box appears on the screen (the screen is
-polled every 2 ms), so the time a box waits for a person's Enter is not counted; the keys themselves
-(for the part size dialog) are sent as soon as the dialog is up, in one batch, and cost what their
-handling costs. What the terminal itself adds (starting a tmux session, the shell and GNU time in it,
+polled every 2 ms), so the time a box waits for a person's Enter is not counted; the keys for the
+part size dialog are sent as soon as the dialog is up, and the time until the last of them (Enter) is
+sent is a person's typing, not counted either. What the terminal itself adds (starting a tmux session, the shell and GNU time in it,
 and the polling delay) is measured in the same run with a command that shows the awaited text at once,
 and its median is taken off every program run. Before each run the disk's pending writes are flushed,
 so no run pays for an earlier one's writeback, and before a job's first round its inputs are read
@@ -146,16 +146,20 @@ def run_program_in_terminal(binary, argument, dialog_keys, env, timeout, latency
     command = "/usr/bin/time -f %%M -o %s %s '%s'" % (memory, binary, argument)
     start = time.perf_counter()
     terminal = Terminal(command, env)
+    typing = 0.0
     if dialog_keys:
-        terminal.wait_for("Aufteilungseinstellungen", timeout)
-        for batch in dialog_keys:
+        dialog_shown = terminal.wait_for("Aufteilungseinstellungen", timeout)
+        for batch in dialog_keys[:-1]:
             terminal.keys(*batch)
+        # Each batch is a tmux command of a few milliseconds; the clock runs again for the last.
+        typing = time.perf_counter() - dialog_shown
+        terminal.keys(*dialog_keys[-1])
     shown = terminal.wait_for("Zusammenfassung", timeout)
     terminal.keys("Enter")
     terminal.wait_gone(timeout)
     peak = read_peak_kib(memory)
     os.remove(memory)
-    return shown - start - latency, peak
+    return shown - start - latency - typing, peak
 
 
 def run_command(command):
