@@ -1,5 +1,6 @@
 // Texts from one encoding into another through the C library's iconv: the registry's Windows-1252
-// names and texts to and from the encoding of the user's locale.
+// names and texts to and from the encoding of the user's locale, and the spelling of a character
+// that the locale lacks.
 #pragma once
 
 #include <string>

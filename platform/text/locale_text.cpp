@@ -3,8 +3,6 @@
 // has "?" for ö and à, most others "o" for ö. The programs' texts are German, so the umlauts come out
 // as German writes them without umlauts (oe); for what the locale's own tables cannot spell, those of
 // C.UTF-8, which take the accents off letters, are asked next.
-#include <iconv.h>
-#include <langinfo.h>
 #include <locale.h>
 
 #include <climits>
@@ -12,6 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "encoding_conversion.h"
 #include "locale_text.h"
 #include "windows1252_text.h"
 
@@ -27,28 +26,14 @@ const Spelling UMLAUTS[] = {
     {L'\u00C4', L"Ae"}, {L'\u00D6', L"Oe"}, {L'\u00DC', L"Ue"},
 };
 
-std::string Codeset(void)
-{
-    return nl_langinfo(CODESET);
-}
-
 // The character in the codeset by iconv's transliteration under the calling thread's locale; empty
 // when iconv has only its '?'.
 std::string IconvSpelling(wchar_t c, const std::string& codeset)
 {
-    iconv_t converter = iconv_open((codeset + "//TRANSLIT").c_str(), "WCHAR_T");
-    if (converter == (iconv_t)-1)
-        return "";
-    wchar_t in[1] = {c};
-    char out[32];
-    char* inPointer = (char*)in;
-    size_t inLeft = sizeof in;
-    char* outPointer = out;
-    size_t outLeft = sizeof out;
-    size_t result = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
-    iconv_close(converter);
-    std::string bytes(out, (size_t)(outPointer - out));
-    if (result == (size_t)-1 || inLeft != 0 || bytes == "?")
+    std::string bytes;
+    std::string character((const char*)&c, sizeof c);
+    if (!ConvertEncoding(character, codeset, "WCHAR_T", LackingCharacter::Transliterate, &bytes) ||
+        bytes == "?")
         return "";
     return bytes;
 }
@@ -131,7 +116,7 @@ bool LocaleShows(wchar_t c)
 
 std::wstring ShowableText(const std::wstring& text)
 {
-    std::string codeset = Codeset();
+    std::string codeset = LocaleCodeset();
     if (codeset == "UTF-8")
         return text;
     std::wstring shown;

@@ -12,6 +12,7 @@
 
 #include "parcella_layer.h"
 #include "../../platform/text/encoding_conversion.h"
+#include "../../platform/text/locale_text.h"
 
 namespace {
 
@@ -157,6 +158,33 @@ TEST(EncodingConversion, ConvertsFailsAndTransliterates)
     EXPECT_EQ("UTF-8", LocaleCodeset());
     uselocale(previous);
     freelocale(plain);
+}
+
+// In the C locale (ASCII) the terminal's texts lose no letter: umlauts as German writes them without,
+// accents taken off where the locale's own tables have only "?", signs and box lines in ASCII; only
+// what nothing spells becomes "?".
+TEST(LocaleText, WhatTheLocaleLacksIsSpelledNeverDropped)
+{
+    locale_t ascii = newlocale(LC_CTYPE_MASK, "C", (locale_t)0);
+    ASSERT_NE((locale_t)0, ascii);
+    locale_t previous = uselocale(ascii);
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"Gr\u00F6\u00DFe der Teildateien", L"Groesse der Teildateien"},
+        {L"\u00C4 \u00D6 \u00DC \u00E4 \u00FC", L"Ae Oe Ue ae ue"},
+        {L"voil\u00E0", L"voila"},
+        {L"73 \u00D7 11", L"73 x 11"},
+        {L"\u2500\u2500", L"--"},
+        {L"\u4E2D", L"?"},
+        {L"plain", L"plain"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::wstring(c.shown), ShowableText(c.text));
+    EXPECT_EQ("Groesse", LocaleTextFromWindows1252("Gr\xF6\xDF" "e"));
+    uselocale(previous);
+    freelocale(ascii);
 }
 
 }  // namespace
