@@ -229,6 +229,9 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--size-mib", type=int, default=1024)
     parser.add_argument("--out", default=None)
+    parser.add_argument("--floor-only", action="store_true",
+                        help="run each program and the floor alone, alternating, without the peers: on a machine "
+                             "whose page cache is slow in some runs, a steadier ratio to the floor")
     args = parser.parse_args()
 
     data = args.data
@@ -288,6 +291,9 @@ def main():
             record(job, tool, run_command(command))
         return run_peer
 
+    def peers(*tools):
+        return [] if args.floor_only else list(tools)
+
     def gnu_split(job, size, source, folder):
         def run_split(run):
             remove_matching(folder, "x.")
@@ -308,15 +314,15 @@ def main():
 
     warm_up(big)
     alternate(args.runs, cleaver_and_floor(SPLIT_BIG, "Cleaver", big, 104857600, part_size_keys(megabytes=100))
-              + [gnu_split(SPLIT_BIG, 104857583, big, split_dir),
-                 peer(SPLIT_BIG, "cat SRC > DST (plain copy)", plain_copy, copy_target)])
+              + peers(gnu_split(SPLIT_BIG, 104857583, big, split_dir),
+                      peer(SPLIT_BIG, "cat SRC > DST (plain copy)", plain_copy, copy_target)))
 
     link_series(data, "big.bin.pz", join_dir)
     warm_up(joined + ".pz*", os.path.join(split_dir, "x.*"), big)
     alternate(args.runs, mender_and_floor(JOIN_BIG, joined, big, [copy_target])
-              + [peer(JOIN_BIG, "cat of the parts' data", "cat '%s'/x.* > '%s'" % (split_dir, copy_target),
-                      joined, copy_target),
-                 peer(JOIN_BIG, "cat SRC > DST (plain copy)", plain_copy, joined, copy_target)])
+              + peers(peer(JOIN_BIG, "cat of the parts' data", "cat '%s'/x.* > '%s'" % (split_dir, copy_target),
+                           joined, copy_target),
+                      peer(JOIN_BIG, "cat SRC > DST (plain copy)", plain_copy, joined, copy_target)))
 
     # --- the extreme of many parts: 100000 parts of one data byte ---
     small = os.path.join(data, "small", "many.bin")
@@ -331,13 +337,13 @@ def main():
 
     warm_up(small)
     alternate(args.runs, cleaver_and_floor(SPLIT_MANY, "Cleaver (P = 18)", small, 18, part_size_keys(data_bytes=18))
-              + [gnu_split(SPLIT_MANY, 1, small, many_split)])
+              + peers(gnu_split(SPLIT_MANY, 1, small, many_split)))
 
     link_series(os.path.dirname(small), "many.bin.pz", many_join)
     warm_up(many_joined + ".pz*", os.path.join(many_split, "x.*"))
     alternate(args.runs, mender_and_floor(JOIN_MANY, many_joined, small, [many_cat])
-              + [peer(JOIN_MANY, "cat of the parts' data", "cd '%s' && cat x.* > '%s'" % (many_split, many_cat),
-                      many_joined, many_cat)])
+              + peers(peer(JOIN_MANY, "cat of the parts' data", "cd '%s' && cat x.* > '%s'" % (many_split, many_cat),
+                           many_joined, many_cat)))
 
     table = format_table(results, args.runs, latency)
     print(table)
