@@ -76,21 +76,13 @@ struct ClassState {
     virtual ~ClassState() = default;
 };
 
-// What a class shows of a window's own state, for the presenter and for automation: read under the
-// lock and without messages, so that it works while the owner thread is busy.
-struct ClassView {
-    DWORD dialogCode;                   // what the window answers to WM_GETDLGCODE
-    int rangeLow, rangeHigh, position;  // up-down controls and progress bars
-    bool messageBox;                    // a message box's dialog
-    UINT messageBoxType;                // MB_* flags of a message box, 0 otherwise
-};
-
-// A window class: its name, its window procedure, the state of a new window, and the view of it.
+// A window class: its name, its window procedure, the state of a new window, and what it shows of
+// a window: its answer to WM_GETDLGCODE and its look (presenter_link.h), read under the lock.
 struct WindowClass {
     const char* name;
     WNDPROC procedure;
-    std::unique_ptr<ClassState> (*makeState)(void);          // null: the class keeps none
-    void (*describe)(const Window* window, ClassView* view);  // null: nothing to show
+    std::unique_ptr<ClassState> (*makeState)(void);                 // null: the class keeps none
+    void (*describe)(const Window* window, LayerControlView* view);  // null: nothing to show
 };
 
 struct Window {
@@ -132,8 +124,11 @@ WindowSystem& TheWindowSystem(void);
 
 // The built-in class of that name (without regard to case), or null.
 const WindowClass* FindWindowClass(const char* name);
-// What the window's class shows of it.
-ClassView DescribeLocked(const Window* window);
+// What the presenter and automation see of every window.
+void ViewBaseLocked(const Window* window, LayerViewBase* view);
+// A control as they see it: that and what its class shows of it; focused and isDefault are left
+// false (they depend on the dialog around it).
+LayerControlView DescribeLocked(const Window* window);
 
 Window* FindWindowLocked(HWND window);
 // The same for a handle a caller passed in: null sets ERROR_INVALID_WINDOW_HANDLE as the last error.

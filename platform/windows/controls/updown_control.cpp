@@ -9,6 +9,8 @@
 
 #include "controls.h"
 
+extern const WindowClass upDownClass;
+
 namespace {
 
 struct UpDownState : ClassState {
@@ -293,17 +295,6 @@ void Click(HWND handle, LPARAM point)
     Step(handle, 2 * (int)(short)HIWORD(point) < cy);
 }
 
-// Where a person clicks one of the arrows: the top row for the upper one, the bottom row for the
-// lower one.
-POINT ArrowPoint(HWND handle, bool up)
-{
-    LockedUpDown locked(handle);
-    POINT point = {0, 0};
-    if (locked.updown != nullptr)
-        point = {locked.window->cx / 2, up ? 0 : locked.window->cy - 1};
-    return point;
-}
-
 LRESULT CALLBACK UpDownProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -366,17 +357,17 @@ LRESULT CALLBACK BuddyProcedure(HWND buddy, UINT message, WPARAM wParam, LPARAM 
     return next(buddy, message, wParam, lParam);
 }
 
+// Two arrows; a person clicks the upper one in the top row, the lower one in the bottom row.
+void DescribeUpDown(const Window* window, LayerControlView* view)
+{
+    LayerElement arrows = LookElement(ELEMENT_ARROWS);
+    arrows.clickCount = 2;
+    arrows.clicks[0] = {window->cx / 2, 0};
+    arrows.clicks[1] = {window->cx / 2, window->cy - 1};
+    view->look.push_back(arrows);
+}
+
 }  // namespace
 
 const WindowClass upDownClass = {UPDOWN_CLASSA, UpDownProcedure, MakeState<UpDownState>,
-                                 DescribeRange<UpDownState>};
-
-void LayerInputClickSpin(HWND updown, bool up)
-{
-    DeliverClick(updown, ArrowPoint(updown, up), false);
-}
-
-void LayerClickSpin(HWND updown, bool up)
-{
-    DeliverClick(updown, ArrowPoint(updown, up), true);
-}
+                                 DescribeUpDown};
