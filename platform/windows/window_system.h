@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "layer/presenter_link.h"
@@ -104,6 +105,7 @@ struct Window {
     std::vector<HWND> children;  // in creation order
     HWND focusChild;  // top-level windows: the control that has (or last had) the focus
     std::unique_ptr<ClassState> state;
+    std::vector<std::pair<std::string, HANDLE>> properties;  // SetPropA's, names without regard to case
 };
 
 struct WindowSystem {
@@ -138,8 +140,6 @@ ThreadQueue* OwnQueueLocked(void);
 Window* TopLevelOfLocked(Window* window);
 // The first child with that id, or null.
 HWND ChildWithIdLocked(const Window* parent, int id);
-// The sibling made just before the window, or null.
-HWND PreviousSiblingLocked(const Window* window);
 void CentreOnScreenLocked(Window* window);
 
 // Enters a window in the table, with its class's state; null when the class is unknown or the parent
