@@ -137,13 +137,13 @@ void DrawWindowFrame(const CellRect& outer, const std::wstring* caption, attr_t 
     PutText(screen, outer.top, outer.left + 1, shown, look);
 }
 
-bool HasElement(const LayerControlView& control, LayerElementKind kind)
+const LayerElement* ElementOf(const LayerControlView& control, LayerElementKind kind)
 {
     for (const LayerElement& element : control.look) {
         if (element.kind == kind)
-            return true;
+            return &element;
     }
-    return false;
+    return nullptr;
 }
 
 std::wstring ElementText(const LayerControlView& control, const LayerElement& element)

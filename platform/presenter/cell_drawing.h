@@ -53,8 +53,8 @@ void Frame(const CellRect& clip, const CellRect& area, attr_t attributes);
 // A window: blank inside its frame, with a caption bar in the top row where caption is given.
 void DrawWindowFrame(const CellRect& outer, const std::wstring* caption, attr_t attributes);
 
-// Whether the control's look has an element of that kind.
-bool HasElement(const LayerControlView& control, LayerElementKind kind);
+// The first element of that kind in the control's look, or null.
+const LayerElement* ElementOf(const LayerControlView& control, LayerElementKind kind);
 // The control's text as the element shows it: without its access marks where they are marks.
 std::wstring ElementText(const LayerControlView& control, const LayerElement& element);
 

@@ -13,7 +13,7 @@ namespace {
 
 bool IsFrame(const LayerControlView& control)
 {
-    return HasElement(control, ELEMENT_FRAME);
+    return ElementOf(control, ELEMENT_FRAME) != nullptr;
 }
 
 // The client area in cells: centred on the screen, or where the window system put the dialog.

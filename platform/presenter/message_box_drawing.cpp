@@ -33,21 +33,11 @@ struct BoxLayout {
     CellRect outer;
 };
 
-// The control's push button face, or null for a control that is no button.
-const LayerElement* ButtonLook(const LayerControlView& control)
-{
-    for (const LayerElement& element : control.look) {
-        if (element.kind == ELEMENT_BUTTON)
-            return &element;
-    }
-    return nullptr;
-}
-
 // The box's text is its label's, as the box was given it: its ampersands are no access marks.
 std::wstring MessageText(const LayerWindowView& view)
 {
     for (const LayerControlView& control : view.controls) {
-        if (HasElement(control, ELEMENT_LABEL))
+        if (ElementOf(control, ELEMENT_LABEL) != nullptr)
             return ShownText(control.text);
     }
     return L"";
@@ -61,7 +51,7 @@ BoxLayout LayOut(const LayerWindowView& view, int screenColumns)
     box.caption = ShownText(view.text);
     box.buttonsWidth = 0;
     for (const LayerControlView& control : view.controls) {
-        const LayerElement* look = ButtonLook(control);
+        const LayerElement* look = ElementOf(control, ELEMENT_BUTTON);
         if (look == nullptr)
             continue;
         std::wstring label = ElementText(control, *look);

@@ -87,9 +87,9 @@ HWND GetWindow(HWND handle, UINT command)
     // Siblings from the top down: a dialog's controls in the order they were made, as Windows
     // stacks them, top-level windows the topmost first.
     Window* parent = FindWindowLocked(window->parent);
-    std::vector<HWND> siblings = parent != nullptr
-                                     ? parent->children
-                                     : std::vector<HWND>(system.topLevel.rbegin(), system.topLevel.rend());
+    std::vector<HWND> siblings(system.topLevel.rbegin(), system.topLevel.rend());
+    if (parent != nullptr)
+        siblings = parent->children;
     auto at = std::find(siblings.begin(), siblings.end(), handle);
     switch (command) {
     case GW_HWNDFIRST: return siblings.front();
