@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "../registry/registry_store.h"
 #include "../shell/shell_keys.h"
 #include "../text/windows1252_text.h"
 #include "desktop_files.h"
@@ -45,7 +46,8 @@ std::string Shown(const std::string& ansi)
 // What every file of one export shares.
 struct ExportContext {
     std::string dataHome;
-    std::vector<std::string> storeWords;   // the start of every Exec line, see StoreWords
+    bool storeNamed;                       // see StoreWords
+    std::vector<std::string> storeWords;   // the explorer's first arguments
     std::vector<std::string> systemGlobs;  // see SystemMimeGlobs
 };
 
@@ -56,41 +58,66 @@ struct VerbLaunch {
     std::string exec;      // the Exec key's value, escaped
 };
 
-// parcella-explorer beside the verb's program (the program folder that the registry names), so the
-// entry runs the layer that belongs to the registered programs; else the one on the launcher's PATH.
-std::string ExplorerFor(const std::string& command)
+bool IsExecutableFile(const std::string& path)
 {
-    std::vector<std::string> words = SplitCommandText(command);
-    size_t slash = words.empty() ? std::string::npos : words.front().rfind('/');
-    if (slash != std::string::npos) {
-        std::string beside = words.front().substr(0, slash + 1) + "parcella-explorer";
-        struct stat info;
-        if (IsUtf8(beside) && stat(beside.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            access(beside.c_str(), X_OK) == 0)
-            return beside;
-    }
-    return "parcella-explorer";
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// A store that PARCELLA_REGISTRY names goes into the command, so the launch reads the store that
-// this export read, whatever the desktop session's environment holds.
-std::vector<std::string> StoreWords(void)
+// The parcella-explorer that a verb's entries run, by its absolute path: the one beside the verb's
+// program (the program folder that the registry names), so the entry runs the layer that belongs to
+// the registered programs; else the first in an absolute folder of this process's PATH. Empty when
+// there is none.
+std::string ExplorerFor(const std::string& command)
 {
+    std::vector<std::string> folders;
+    std::vector<std::string> words = SplitCommandText(command);
+    size_t slash = words.empty() ? std::string::npos : words.front().rfind('/');
+    if (slash != std::string::npos && words.front()[0] == '/')
+        folders.push_back(words.front().substr(0, slash));
+    const char* path = getenv("PATH");
+    std::string rest = path != nullptr ? path : "";
+    for (size_t start = 0; start <= rest.size();) {
+        size_t end = rest.find(':', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        std::string folder = rest.substr(start, end - start);
+        if (!folder.empty() && folder[0] == '/')
+            folders.push_back(folder);
+        start = end + 1;
+    }
+    for (const std::string& folder : folders) {
+        std::string explorer = folder + "/parcella-explorer";
+        if (IsExecutableFile(explorer))
+            return explorer;
+    }
+    return "";
+}
+
+// The words that tell the explorer the store this export read, so the launch reads that store
+// whatever the desktop session's environment holds; none for the default store. False, reported,
+// when the store's path cannot be named.
+bool StoreWords(std::vector<std::string>* words)
+{
+    words->clear();
     const char* store = getenv("PARCELLA_REGISTRY");
     if (store == nullptr || store[0] == '\0')
-        return {};
+        return true;
     std::string path = store;
     if (path[0] != '/') {
         char folder[4096];
         if (getcwd(folder, sizeof folder) == nullptr)
-            return {};
+            return true;
         path = std::string(folder) + "/" + path;
     }
+    if (path == DataHomeFolder() + "/parcella/registry.db")
+        return true;
     if (!IsUtf8(path)) {
-        ReportExportProblem("the store's path is not UTF-8; the entries read the default store");
-        return {};
+        ReportExportProblem("the store's path is not UTF-8; no verb is exported");
+        return false;
     }
-    return {"env", "PARCELLA_REGISTRY=" + path};
+    *words = {"--registry", path};
+    return true;
 }
 
 // False, reported, for a verb whose name or text no desktop file can carry.
@@ -102,8 +129,16 @@ bool MakeLaunch(const AssociatedVerb& verb, const std::string& entryId, const Ex
         ReportExportProblem("the verb " + Shown(verb.keyName) + " has a name or text that no desktop file can hold");
         return false;
     }
-    std::vector<std::string> words = context.storeWords;
-    words.push_back(ExplorerFor(verb.command));
+    std::string explorer = ExplorerFor(verb.command);
+    if (explorer.empty()) {
+        ReportExportProblem("no parcella-explorer for the verb " + Shown(verb.keyName) + "; it is not exported");
+        return false;
+    }
+    if (!context.storeNamed)
+        return false;
+    // One program, the explorer, by its absolute path; everything after it is its arguments.
+    std::vector<std::string> words = {explorer};
+    words.insert(words.end(), context.storeWords.begin(), context.storeWords.end());
     words.push_back("--verb");
     words.push_back(key);
     std::string exec;
@@ -255,7 +290,8 @@ std::string AddFileType(const AssociatedFileType& type, const ExportContext& con
 
 std::vector<ExportFile> ComposeExportFiles(const Associations& associations, const std::string& dataHome)
 {
-    ExportContext context{dataHome, StoreWords(), {}};
+    ExportContext context{dataHome, false, {}, {}};
+    context.storeNamed = StoreWords(&context.storeWords);
     if (!associations.fileTypes.empty())
         context.systemGlobs = SystemMimeGlobs(dataHome);
     std::vector<ExportFile> files;

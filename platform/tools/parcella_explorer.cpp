@@ -6,6 +6,9 @@
 //   parcella-explorer FILE                 runs FILE's default verb (opening the file)
 //   parcella-explorer --icon FILE          the icon file and index that FILE's type shows
 //
+// Each may start with --registry STORE: the registry file that this command and the programs it
+// starts read, in place of $PARCELLA_REGISTRY (the desktop entries name it so).
+//
 // A verb's command text is split into arguments by the Windows rules, every "%1" becomes FILE's
 // absolute path (never split again), and the program is started directly, without a shell, so a
 // file name is only ever a name. Explorer does not wait for the program; this command does, and
@@ -13,6 +16,7 @@
 // A missing file type, verb or command is reported on standard error with exit code 1.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -231,7 +235,8 @@ int Usage()
             "usage: parcella-explorer FILE\n"
             "       parcella-explorer --verbs FILE\n"
             "       parcella-explorer --verb KEYNAME FILE\n"
-            "       parcella-explorer --icon FILE\n");
+            "       parcella-explorer --icon FILE\n"
+            "each may start with --registry STORE\n");
     return 1;
 }
 
@@ -241,6 +246,12 @@ int main(int argc, char** argv)
 {
     setlocale(LC_CTYPE, "");
     std::vector<std::string> args(argv + 1, argv + argc);
+    // The programs that a verb starts inherit the store through the environment.
+    if (args.size() >= 2 && args[0] == "--registry") {
+        if (args[1].empty() || setenv("PARCELLA_REGISTRY", args[1].c_str(), 1) != 0)
+            return Usage();
+        args.erase(args.begin(), args.begin() + 2);
+    }
     if (args.size() == 1 && args[0].compare(0, 2, "--") != 0)
         return OpenFile(AbsolutePath(args[0]));
     if (args.size() == 2 && args[0] == "--verbs")

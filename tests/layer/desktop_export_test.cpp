@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,7 +167,7 @@ TEST_F(DesktopExport, StewardsRegistrationBecomesTheDesktopFiles)
     };
     EXPECT_EQ(expected, paths);
 
-    std::string explorer = "env PARCELLA_REGISTRY=" + store + " " + programs + "/parcella-explorer --verb ";
+    std::string explorer = programs + "/parcella-explorer --registry " + store + " --verb ";
     EXPECT_EQ(std::string(NOTE) +
                   "[Desktop Entry]\nType=Application\nName=Teildateien zusammenf\xC3\xBCgen\n"
                   "Exec=" + explorer + "\"&Teildateien_zusammenf\xC3\xBCgen\" %f\nTerminal=true\nNoDisplay=true\n"
@@ -374,7 +375,7 @@ TEST_F(DesktopExport, WhatCannotBeExportedIsLeftOut)
     std::string system = JoinPath(folder.path, "system");
     WriteText(system + "/mime/globs2", "# comment\n50:text/plain:*.txt\n");
     setenv("XDG_DATA_DIRS", system.c_str(), 1);
-    std::string recorder = JoinPath(folder.path, "record");
+    std::string recorder = JoinPath(programs, "record");
     WriteScript(recorder, "true\n");
     struct TypeCase {
         std::string extension, progId, description, icon;
@@ -419,22 +420,49 @@ TEST_F(DesktopExport, IconsComeFromAStrippedProgramAndTheExplorerFromThePath)
     fs::copy_file(ProgramPath("Steward"), JoinPath(bare, "Steward"));
     ToolRun strip = RunCommandLine("strip --strip-all " + ShellQuoted(JoinPath(bare, "Steward")));
     ASSERT_EQ(0, strip.exitCode) << strip.output;
+    // No explorer beside the programs: the entries name the first one in an absolute folder of
+    // PATH, by its absolute path; a relative folder of PATH is passed over.
+    std::string savedPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    fs::create_directories(JoinPath(folder.path, "relative"));
+    fs::create_symlink(ProgramPath("parcella-explorer"), JoinPath(folder.path, "relative/parcella-explorer"));
+    setenv("PATH", ("relative:/nonexistent:" + programs + ":" + savedPath).c_str(), 1);
     RegisterFrom(bare);
-    ASSERT_EQ(1, LayerExportAssociationsIfChanged());
+    fs::current_path(folder.path);
+    bool exported = LayerExportAssociationsIfChanged() == 1;
+    fs::current_path(original);
+    // The machine's PATH without any folder that holds an explorer, for what follows.
+    std::string withoutExplorer;
+    std::stringstream folders(savedPath);
+    for (std::string entry; std::getline(folders, entry, ':');) {
+        if (!fs::exists(JoinPath(entry, "parcella-explorer")))
+            withoutExplorer += (withoutExplorer.empty() ? "" : ":") + entry;
+    }
+    setenv("PATH", withoutExplorer.c_str(), 1);
+    ASSERT_TRUE(exported);
     std::map<std::string, std::string> byIndex = Exported();
     const std::string icon = "icons/hicolor/48x48/mimetypes/application-x-parcella-parcellastartcleaver.png";
     ASSERT_EQ(1u, byIndex.count(icon));
-    EXPECT_NE(std::string::npos, byIndex[MENDER_ENTRY].find("\nExec=env PARCELLA_REGISTRY=" + store +
-                                                            " parcella-explorer --verb "));
+    EXPECT_NE(std::string::npos, byIndex[MENDER_ENTRY].find("\nExec=" + programs + "/parcella-explorer --registry " +
+                                                            store + " --verb "))
+        << byIndex[MENDER_ENTRY];
 
     // Index 1 is the second group in ascending order, the group with id 105; index 0 is another.
+    // With no explorer on PATH now, the verbs are reported and no entry is left.
     const char* key = START_PART_PROGID "\\DefaultIcon";
     WriteDefault(key, JoinPath(bare, "Steward") + ",-105");
+    testing::internal::CaptureStderr();
     ASSERT_EQ(1, LayerExportAssociationsIfChanged());
+    std::string reports = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, reports.find("no parcella-explorer for the verb \"Datei_splitten\"; it is not exported"))
+        << reports;
     EXPECT_EQ(byIndex[icon], Exported()[icon]);
+    EXPECT_EQ(0u, Exported().count(MENDER_ENTRY));
     WriteDefault(key, JoinPath(bare, "Steward") + ",0");
+    testing::internal::CaptureStderr();
     ASSERT_EQ(1, LayerExportAssociationsIfChanged());
+    testing::internal::GetCapturedStderr();
     std::map<std::string, std::string> first = Exported();
     ASSERT_EQ(1u, first.count(icon));
     EXPECT_NE(byIndex[icon], first[icon]);
+    setenv("PATH", savedPath.c_str(), 1);
 }

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The exported desktop files as each launcher runs them, from a program folder whose path holds "=":
+# every Exec line names one program, the program folder's parcella-explorer, by its absolute path,
+# and nothing else of it is ever run as a program: a program planted on PATH under the name of
+# every other word of the Exec lines must never run (an env in front would take the explorer's path
+# for an assignment and run the next word). Each row of the table launches a
+# verb on a file whose name holds "=" and starts with "--" and checks that the verb's program got
+# that file: Cleaver splits it or Mender joins the series, in the terminal that the launch opened.
+source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
+source "$e2e_here/lib_desktop.sh"
+
+DATA=$XDG_DATA_HOME
+MENDER_ENTRY=applications/parcella-type.ParcellaStartCleaver.-26Teildateien_zusammenf-fcgen.desktop
+CLEAVER_ENTRY=applications/parcella-allfiles.Datei_splitten.desktop
+
+# The program folder, whose path an assignment-taking reader (env) would misread.
+programs="$work/pro=grams"
+mkdir "$programs"
+for program in Cleaver Mender Steward parcella-explorer; do
+    ln -s "$bin/$program" "$programs/$program"
+done
+explorer=$programs/parcella-explorer
+
+mkdir "$work/da=ta" "$work/se=ries"
+SOURCE="$work/da=ta/--verb a=1.bin"
+BASE="$work/se=ries/--verb a=1.bin"
+make_source "$SOURCE" 5000 4
+python3 "$series" write "$SOURCE" 1000 "$BASE" || fail "cannot write the series"
+START=$BASE.pz00000
+
+start_folder=$programs start steward "$programs/Steward"
+wait_for steward "Parcella Konfiguration"
+keys steward Escape
+wait_end steward
+[ -f "$DATA/$MENDER_ENTRY" ] || fail "no desktop files were exported: $(find "$DATA" -type f)"
+
+# Every Exec line (desktop entries and the service menu's actions) starts with the explorer.
+exec_lines() {
+    local file group
+    for file in "$DATA"/applications/parcella-*.desktop "$DATA"/kio/servicemenus/parcella-*.desktop; do
+        python3 "$desktop_exec" execs "$file" | while IFS= read -r group; do
+            printf '%s\t%s\n' "$file" "$group"
+        done
+    done
+}
+planted=$work/planted
+mkdir "$planted"
+plant() {
+    case $1 in */* | '') return ;; esac
+    cat >"$planted/$1" <<END
+#!/bin/sh
+echo "planted \$(basename "\$0") ran: \$*" >>$(printf %q "$work/planted.log")
+END
+    chmod +x "$planted/$1"
+}
+# names_explorer FILE GROUP: the Exec line of the group is by the rules and starts with the explorer.
+names_explorer() {
+    local first
+    first=$(python3 "$desktop_exec" words "$1" "$2" | head -1)
+    [ "$first" = "$explorer" ] || fail "$1 [$2] runs $first, not $explorer"
+}
+exec_lines >"$work/exec-lines"
+while IFS=$'\t' read -r file group; do
+    check names_explorer "$file" "$group"
+    while IFS= read -r word; do
+        plant "$word"
+    done < <(python3 "$desktop_exec" words "$file" "$group" | tail -n +2)
+done <"$work/exec-lines"
+# A failure shows what the planted programs recorded.
+show_planted() {
+    show_terminal
+    [ ! -s "$work/planted.log" ] || cat "$work/planted.log"
+}
+failure_dump=show_planted
+[ -n "$(ls "$planted")" ] || fail "nothing was planted"
+export PATH=$planted:$PATH
+
+# Launchers, each as its file manager or desktop runs it.
+launch_gio() { detached gio launch "$DATA/$1" "$2"; }
+launch_exec_rules() { detached python3 "$desktop_exec" run "$DATA/$1" "$2" "$3"; }
+# Nautilus and Nemo run a script in the files' folder with their names.
+launch_script() {
+    local folder
+    folder=$(dirname "$2")
+    (cd "$folder" && NAUTILUS_SCRIPT_SELECTED_FILE_PATHS="$2"$'\n' NEMO_SCRIPT_SELECTED_FILE_PATHS="$2"$'\n' \
+        detached "$DATA/$1" "$(basename "$2")")
+}
+
+# split_in TERMINAL: Cleaver splits SOURCE into parts of 1023 bytes there.
+split_in() {
+    wait_for "$1" "$PART_SIZE_DIALOG"
+    keys "$1" Down
+    wait_field "$1" 1023
+    keys "$1" Enter
+    wait_for "$1" "Die Quelldatei von 5000 Bytes Größe wurde erfolgreich aufgeteilt in:"
+    keys "$1" Enter
+    wait_end "$1"
+    python3 "$series" check "$SOURCE" 1023 || fail "$1: the parts of the split differ"
+    rm -f "$SOURCE".pz0*
+}
+# join_in TERMINAL: Mender joins the series under BASE there.
+join_in() {
+    wait_for "$1" "Die 6 Teildateien wurden zusammengefügt in eine 5000 Bytes große Datei."
+    keys "$1" Enter
+    wait_end "$1"
+    cmp -s "$SOURCE" "$BASE" || fail "$1: the joined file differs from the source"
+    rm -f "$BASE"
+}
+
+# Each row: the launcher, its file (a group after ":" for the service menu), the file it gets
+# (source or start part), and what must happen.
+launch_row() {
+    local launcher=$1 target=$2 file=$3 outcome=$4 before
+    [ "$file" = start ] && file=$START || file=$SOURCE
+    rm -f "$work/planted.log"
+    before=$(launch_count)
+    case $launcher in
+    gio-launch) launch_gio "$target" "$file" ;;
+    exec-rules) launch_exec_rules "${target%%:*}" "${target#*:}" "$file" ;;
+    script) launch_script "$target" "$file" ;;
+    esac || fail "the launcher failed"
+    "${outcome}_in" "$(launched $((before + 1)))"
+    [ ! -s "$work/planted.log" ] || fail "a planted program ran: $(cat "$work/planted.log")"
+}
+while IFS='|' read -r launcher target file outcome; do
+    check launch_row "$launcher" "$target" "$file" "$outcome"
+done <<TABLE
+gio-launch|$CLEAVER_ENTRY|source|split
+gio-launch|$MENDER_ENTRY|start|join
+exec-rules|kio/servicemenus/parcella-allfiles.desktop:Desktop Action verb0|source|split
+script|nautilus/scripts/Parcella/Datei splitten|source|split
+script|nemo/scripts/Parcella/Datei splitten|source|split
+TABLE
+
+finish
