@@ -2,8 +2,8 @@
 // type, a desktop entry per verb (the file type's default verb the only one that claims the type, so
 // it is the type's default application without an entry in the user's mimeapps.list), the type's
 // icon in the hicolor theme, a Dolphin service menu, and scripts for Nautilus and Nemo that put the
-// verbs of every file into their context menus. Every entry runs parcella-explorer --verb, so the
-// registry stays the one truth and a command text is only ever read by the layer.
+// verbs of every file into their context menus. Every entry runs parcella-explorer --encoded-verb,
+// so the registry stays the one truth and a command text is only ever read by the layer.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +55,7 @@ struct ExportContext {
 struct VerbLaunch {
     std::string entryId;   // the desktop entry's file name
     std::string name;      // the menu text, UTF-8, without access keys
-    std::string exec;      // the Exec key's value, escaped
+    std::string exec;      // the Exec key's value, plain words only
 };
 
 bool IsExecutableFile(const std::string& path)
@@ -112,8 +112,8 @@ bool StoreWords(std::vector<std::string>* words)
     }
     if (path == DataHomeFolder() + "/parcella/registry.db")
         return true;
-    if (!IsUtf8(path)) {
-        ReportExportProblem("the store's path is not UTF-8; no verb is exported");
+    if (!IsPlainExecWord(path, false)) {
+        ReportExportProblem("the store's path " + path + " cannot be a desktop file's argument; no verb is exported");
         return false;
     }
     *words = {"--registry", path};
@@ -134,17 +134,22 @@ bool MakeLaunch(const AssociatedVerb& verb, const std::string& entryId, const Ex
         ReportExportProblem("no parcella-explorer for the verb " + Shown(verb.keyName) + "; it is not exported");
         return false;
     }
+    if (!IsPlainExecWord(explorer, true)) {
+        ReportExportProblem("the path of " + explorer + " cannot be a desktop file's command; the verb " +
+                            Shown(verb.keyName) + " is not exported");
+        return false;
+    }
     if (!context.storeNamed)
         return false;
-    // One program, the explorer, by its absolute path; everything after it is its arguments.
+    // One program, the explorer, by its absolute path; everything after it is its arguments, each
+    // plain, the verb's key name in the encoding of the entries' names.
     std::vector<std::string> words = {explorer};
     words.insert(words.end(), context.storeWords.begin(), context.storeWords.end());
-    words.push_back("--verb");
-    words.push_back(key);
-    std::string exec;
+    words.push_back("--encoded-verb");
+    words.push_back(NamePart(verb.keyName));
     for (const std::string& word : words)
-        exec += ExecArgument(word) + " ";
-    launch->exec = DesktopValue(exec + "%f");
+        launch->exec += word + " ";
+    launch->exec += "%f";
     launch->entryId = entryId;
     return true;
 }

@@ -3,6 +3,11 @@
 //
 //   parcella-explorer --verbs FILE         the verbs that apply to FILE, the default one marked "*"
 //   parcella-explorer --verb KEYNAME FILE  runs that verb on FILE
+//   parcella-explorer --encoded-verb CODE FILE
+//                                          the same with the key name's bytes encoded as the
+//                                          desktop files' names encode them (letters, digits and
+//                                          '_' as they are, every other byte '-' and two hex
+//                                          digits): what the desktop entries run, in plain ASCII
 //   parcella-explorer FILE                 runs FILE's default verb (opening the file)
 //   parcella-explorer --icon FILE          the icon file and index that FILE's type shows
 //
@@ -27,6 +32,7 @@
 #include <unistd.h>
 
 #include "parcella_layer.h"
+#include "../desktop/freedesktop_text.h"
 #include "../shell/shell_keys.h"
 #include "../text/encoding_conversion.h"
 
@@ -202,6 +208,16 @@ int RunNamedVerb(const std::string& terminalKeyName, const std::string& path)
     return Fail("no verb \"" + terminalKeyName + "\" for " + path);
 }
 
+// The key name as the desktop entries carry it, whatever the launcher's locale.
+int RunEncodedVerb(const std::string& code, const std::string& path)
+{
+    std::string keyName, keyPath;
+    if (!FromNamePart(code, &keyName) || keyName.empty() || keyName.find('\\') != std::string::npos ||
+        !FindVerb(path, keyName, &keyPath))
+        return Fail("no verb \"" + code + "\" for " + path);
+    return RunVerb(keyPath, path);
+}
+
 int OpenFile(const std::string& path)
 {
     std::string fileType;
@@ -235,6 +251,7 @@ int Usage()
             "usage: parcella-explorer FILE\n"
             "       parcella-explorer --verbs FILE\n"
             "       parcella-explorer --verb KEYNAME FILE\n"
+            "       parcella-explorer --encoded-verb CODE FILE\n"
             "       parcella-explorer --icon FILE\n"
             "each may start with --registry STORE\n");
     return 1;
@@ -260,5 +277,7 @@ int main(int argc, char** argv)
         return ShowIcon(AbsolutePath(args[1]));
     if (args.size() == 3 && args[0] == "--verb")
         return RunNamedVerb(args[1], AbsolutePath(args[2]));
+    if (args.size() == 3 && args[0] == "--encoded-verb")
+        return RunEncodedVerb(args[1], AbsolutePath(args[2]));
     return Usage();
 }

@@ -1,8 +1,8 @@
 # A desktop without a session, for the tests of the exported desktop files, sourced after
 # lib_tmux.sh: no display, no session bus, XDG_CURRENT_DESKTOP X-Generic (so xdg-utils take their
 # generic paths), and a terminal emulator under every name that GLib and xdg-open look for, which
-# runs its command in a terminal of the test's tmux server (with the test's environment) and notes
-# that terminal's name. Launchers run through `detached`, without a controlling terminal, as a file
+# runs its command in a terminal of the test's tmux server (with the test's environment and the
+# launcher's locale) and notes that terminal's name. Launchers run through `detached`, without a controlling terminal, as a file
 # manager runs them, so a Terminal=true entry always opens the stand-in.
 unset XDG_DATA_DIRS DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS KDE_FULL_SESSION \
     GNOME_DESKTOP_SESSION_ID MATE_DESKTOP_SESSION_ID DESKTOP_SESSION XDG_SESSION_DESKTOP TERMINAL
@@ -15,7 +15,7 @@ cat >"$tools/xterm" <<END
 #!/bin/sh
 case "\$1" in -e|-x|--) shift ;; esac
 name=launch\$\$
-tmux -L $socket -f /dev/null new-session -d -s "\$name" -x 120 -y 40 -- sh $(printf %q "$e2e_here/run_in_terminal.sh") $(printf %q "$work")/"\$name" "\$@"
+tmux -L $socket -f /dev/null new-session -d -s "\$name" -x 120 -y 40 -e "LANG=\${LANG-}" -e "LC_ALL=\${LC_ALL-}" -- sh $(printf %q "$e2e_here/run_in_terminal.sh") $(printf %q "$work")/"\$name" "\$@"
 echo "\$name" >>$(printf %q "$work/launches")
 END
 chmod +x "$tools/xterm"

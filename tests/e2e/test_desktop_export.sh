@@ -57,7 +57,7 @@ cp "$START" "$work/FILM.PZ00000"
 expect_equal "$(query filetype "$START")" "$TYPE" "xdg-mime's type of a start part"
 expect_equal "$(query filetype "$work/FILM.PZ00000")" "$TYPE" "xdg-mime's type of an upper-case start part"
 expect_equal "$(query default "$TYPE")" "$MENDER_ENTRY" "xdg-mime's default for the type"
-grep -qxF "Exec=$bin/parcella-explorer --verb \"&Teildateien_zusammenfügen\" %f" "$DATA/applications/$MENDER_ENTRY" ||
+grep -qxF "Exec=$bin/parcella-explorer --encoded-verb -26Teildateien_zusammenf-fcgen %f" "$DATA/applications/$MENDER_ENTRY" ||
     fail "the Mender entry runs something else: $(cat "$DATA/applications/$MENDER_ENTRY")"
 shown=$(gio mime "$TYPE")
 [[ "$shown" == *"“$TYPE”: $MENDER_ENTRY"* ]] || fail "GLib's default: $shown"

@@ -13,8 +13,9 @@ DATA=$XDG_DATA_HOME
 MENDER_ENTRY=applications/parcella-type.ParcellaStartCleaver.-26Teildateien_zusammenf-fcgen.desktop
 CLEAVER_ENTRY=applications/parcella-allfiles.Datei_splitten.desktop
 
-# The program folder, whose path an assignment-taking reader (env) would misread.
-programs="$work/pro=grams"
+# The program folder, whose path an assignment-taking reader (env) would misread, and which holds a
+# letter beyond ASCII.
+programs="$work/pro=gramm-für"
 mkdir "$programs"
 for program in Cleaver Mender Steward parcella-explorer; do
     ln -s "$bin/$program" "$programs/$program"
@@ -75,8 +76,12 @@ failure_dump=show_planted
 [ -n "$(ls "$planted")" ] || fail "nothing was planted"
 export PATH=$planted:$PATH
 
-# Launchers, each as its file manager or desktop runs it.
+# Launchers, each as its file manager or desktop runs it. xdg-open outside a desktop session reads
+# the Exec line itself (it splits it at blanks, keeps quotes and backslashes as they are); it takes
+# that path only where a display is named, which nothing here connects to.
 launch_gio() { detached gio launch "$DATA/$1" "$2"; }
+launch_gio_open() { detached gio open "$1"; }
+launch_xdg_open() { DISPLAY=:parcella-none detached xdg-open "$1"; }
 launch_exec_rules() { detached python3 "$desktop_exec" run "$DATA/$1" "$2" "$3"; }
 # Nautilus and Nemo run a script in the files' folder with their names.
 launch_script() {
@@ -92,7 +97,7 @@ split_in() {
     keys "$1" Down
     wait_field "$1" 1023
     keys "$1" Enter
-    wait_for "$1" "Die Quelldatei von 5000 Bytes Größe wurde erfolgreich aufgeteilt in:"
+    wait_for "$1" "Die Quelldatei von 5000 Bytes Gr"
     keys "$1" Enter
     wait_end "$1"
     python3 "$series" check "$SOURCE" 1023 || fail "$1: the parts of the split differ"
@@ -100,36 +105,47 @@ split_in() {
 }
 # join_in TERMINAL: Mender joins the series under BASE there.
 join_in() {
-    wait_for "$1" "Die 6 Teildateien wurden zusammengefügt in eine 5000 Bytes große Datei."
+    wait_for "$1" "Die 6 Teildateien wurden zusammengef"
     keys "$1" Enter
     wait_end "$1"
     cmp -s "$SOURCE" "$BASE" || fail "$1: the joined file differs from the source"
     rm -f "$BASE"
 }
 
-# Each row: the launcher, its file (a group after ":" for the service menu), the file it gets
-# (source or start part), and what must happen.
+# Each row: the launcher, its locale, its file (a group after ":" for the Desktop Entry rules; none
+# for the openers, which find the type's default), the file it gets (source or start part), and
+# what must happen. In the C locale, the key name still reaches the explorer, whose Exec words are
+# all ASCII.
 launch_row() {
-    local launcher=$1 target=$2 file=$3 outcome=$4 before
+    local launcher=$1 target=$3 file=$4 outcome=$5 before
+    export LC_ALL=$2
     [ "$file" = start ] && file=$START || file=$SOURCE
     rm -f "$work/planted.log"
     before=$(launch_count)
     case $launcher in
     gio-launch) launch_gio "$target" "$file" ;;
+    gio-open) launch_gio_open "$file" ;;
+    xdg-open) launch_xdg_open "$file" ;;
     exec-rules) launch_exec_rules "${target%%:*}" "${target#*:}" "$file" ;;
     script) launch_script "$target" "$file" ;;
     esac || fail "the launcher failed"
     "${outcome}_in" "$(launched $((before + 1)))"
     [ ! -s "$work/planted.log" ] || fail "a planted program ran: $(cat "$work/planted.log")"
 }
-while IFS='|' read -r launcher target file outcome; do
-    check launch_row "$launcher" "$target" "$file" "$outcome"
+while IFS='|' read -r launcher locale target file outcome; do
+    check launch_row "$launcher" "$locale" "$target" "$file" "$outcome"
 done <<TABLE
-gio-launch|$CLEAVER_ENTRY|source|split
-gio-launch|$MENDER_ENTRY|start|join
-exec-rules|kio/servicemenus/parcella-allfiles.desktop:Desktop Action verb0|source|split
-script|nautilus/scripts/Parcella/Datei splitten|source|split
-script|nemo/scripts/Parcella/Datei splitten|source|split
+gio-launch|C.UTF-8|$CLEAVER_ENTRY|source|split
+gio-launch|C|$MENDER_ENTRY|start|join
+gio-open|C.UTF-8||start|join
+gio-open|C||start|join
+xdg-open|C.UTF-8||start|join
+xdg-open|C||start|join
+exec-rules|C.UTF-8|$MENDER_ENTRY:Desktop Entry|start|join
+exec-rules|C|$CLEAVER_ENTRY:Desktop Entry|source|split
+exec-rules|C.UTF-8|kio/servicemenus/parcella-allfiles.desktop:Desktop Action verb0|source|split
+script|C.UTF-8|nautilus/scripts/Parcella/Datei splitten|source|split
+script|C|nemo/scripts/Parcella/Datei splitten|source|split
 TABLE
 
 finish

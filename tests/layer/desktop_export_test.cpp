@@ -167,10 +167,10 @@ TEST_F(DesktopExport, StewardsRegistrationBecomesTheDesktopFiles)
     };
     EXPECT_EQ(expected, paths);
 
-    std::string explorer = programs + "/parcella-explorer --registry " + store + " --verb ";
+    std::string explorer = programs + "/parcella-explorer --registry " + store + " --encoded-verb ";
     EXPECT_EQ(std::string(NOTE) +
                   "[Desktop Entry]\nType=Application\nName=Teildateien zusammenf\xC3\xBCgen\n"
-                  "Exec=" + explorer + "\"&Teildateien_zusammenf\xC3\xBCgen\" %f\nTerminal=true\nNoDisplay=true\n"
+                  "Exec=" + explorer + "-26Teildateien_zusammenf-fcgen %f\nTerminal=true\nNoDisplay=true\n"
                   "Icon=application-x-parcella-parcellastartcleaver\n"
                   "MimeType=application/x-parcella-parcellastartcleaver;\n",
               files[MENDER_ENTRY]);
@@ -443,7 +443,7 @@ TEST_F(DesktopExport, IconsComeFromAStrippedProgramAndTheExplorerFromThePath)
     const std::string icon = "icons/hicolor/48x48/mimetypes/application-x-parcella-parcellastartcleaver.png";
     ASSERT_EQ(1u, byIndex.count(icon));
     EXPECT_NE(std::string::npos, byIndex[MENDER_ENTRY].find("\nExec=" + programs + "/parcella-explorer --registry " +
-                                                            store + " --verb "))
+                                                            store + " --encoded-verb -26Teildateien_zusammenf-fcgen %f\n"))
         << byIndex[MENDER_ENTRY];
 
     // Index 1 is the second group in ascending order, the group with id 105; index 0 is another.
@@ -465,4 +465,38 @@ TEST_F(DesktopExport, IconsComeFromAStrippedProgramAndTheExplorerFromThePath)
     ASSERT_EQ(1u, first.count(icon));
     EXPECT_NE(byIndex[icon], first[icon]);
     setenv("PATH", savedPath.c_str(), 1);
+}
+
+// A program folder or a store whose path a reader that splits at blanks would misread cannot be
+// named in a command: its verbs are left out, and the export says why.
+TEST_F(DesktopExport, PathsThatNotEveryReaderTakesAlikeAreLeftOut)
+{
+    struct PathCase {
+        std::string programFolder;  // below the test's folder
+        std::string store;          // below the test's folder; empty for the fixture's
+        std::string report;
+    };
+    const PathCase cases[] = {
+        {"mit Leerzeichen", "", "/mit Leerzeichen/parcella-explorer cannot be a desktop file's command"},
+        {"dollar$HOME", "", "/dollar$HOME/parcella-explorer cannot be a desktop file's command"},
+        {"plain", "store 2.db", "store 2.db cannot be a desktop file's argument; no verb is exported"},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.programFolder + " " + c.store);
+        std::string programFolder = JoinPath(folder.path, c.programFolder);
+        fs::create_directories(programFolder);
+        fs::create_symlink(ProgramPath("parcella-explorer"), JoinPath(programFolder, "parcella-explorer"));
+        if (!c.store.empty())
+            UsePrivateStore(JoinPath(folder.path, c.store));
+        RegisterFrom(programFolder);
+        testing::internal::CaptureStderr();
+        LayerExportAssociationsIfChanged();
+        std::string reports = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, reports.find(c.report)) << reports;
+        std::map<std::string, std::string> files = Exported();
+        EXPECT_EQ(0u, files.count(MENDER_ENTRY));
+        EXPECT_EQ(0u, files.count(CLEAVER_ENTRY));
+        fs::remove(JoinPath(programFolder, "parcella-explorer"));
+        UsePrivateStore(store);
+    }
 }
