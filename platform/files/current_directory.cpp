@@ -1,6 +1,8 @@
 // GetCurrentDirectoryA: the length written without the zero; when the buffer is too small, the length
-// needed with the zero, and nothing written; 0 on failure. A folder whose name holds a double quote
-// is one that Windows cannot have: a command text that names it in quotes would end at that quote.
+// needed with the zero, and nothing written; 0 on failure. A folder whose path holds a double quote
+// or a control character is one that Windows cannot have: a command text that names it in quotes
+// would end at that quote, and no file that names it (a desktop entry, a terminal line) could carry
+// the control character unchanged.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +19,7 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
         SetLastError(ErrorFromErrno(errno, ERROR_GEN_FAILURE));
         return 0;
     }
-    if (HoldsQuote(folder) == 1) {
+    if (HoldsCharacterWindowsNamesLack(folder) == 1) {
         free(folder);
         SetLastError(ERROR_INVALID_NAME);
         return 0;
