@@ -13,6 +13,7 @@
 
 #include "../registry/registry_store.h"
 #include "../shell/shell_keys.h"
+#include "../text/locale_text.h"
 #include "../text/windows1252_text.h"
 #include "desktop_files.h"
 #include "freedesktop_text.h"
@@ -40,7 +41,7 @@ const char* const SCRIPT_FOLDERS[] = {"nautilus/scripts/Parcella", "nemo/scripts
 
 std::string Shown(const std::string& ansi)
 {
-    return "\"" + Utf8FromWindows1252(ansi) + "\"";
+    return "\"" + VisibleTextFromWindows1252(ansi) + "\"";
 }
 
 // What every file of one export shares.

@@ -18,7 +18,9 @@
 // absolute path (never split again), and the program is started directly, without a shell, so a
 // file name is only ever a name. Explorer does not wait for the program; this command does, and
 // answers the program's exit code (128 + the signal when it was killed), which is what tests want.
-// A missing file type, verb or command is reported on standard error with exit code 1.
+// A missing file type, verb or command is reported on standard error with exit code 1. Texts of the
+// store (Windows-1252) and names are shown in the terminal's encoding, control characters as
+// visible escapes ("\x1b"), so that no name acts on the terminal.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,19 +37,11 @@
 #include "../desktop/freedesktop_text.h"
 #include "../shell/shell_keys.h"
 #include "../text/encoding_conversion.h"
+#include "../text/locale_text.h"
 
 extern char** environ;
 
 namespace {
-
-// Texts in the store are Windows-1252; the terminal has its own encoding.
-std::string ToTerminal(const std::string& ansiText)
-{
-    std::string shown;
-    if (ConvertEncoding(ansiText, LocaleCodeset(), "CP1252", LackingCharacter::Transliterate, &shown))
-        return shown;
-    return ansiText;
-}
 
 // The key name as the user typed it, in Windows-1252 when it converts from `codeset`.
 std::string KeyNameFrom(const std::string& typed, const std::string& codeset)
@@ -153,10 +147,10 @@ int RunVerb(const std::string& keyPath, const std::string& path)
 {
     std::string command;
     if (!ReadClassText(keyPath + "\\command", &command) || command.empty())
-        return Fail("the verb \"" + ToTerminal(keyPath) + "\" has no command");
+        return Fail("the verb \"" + VisibleTextFromWindows1252(keyPath) + "\" has no command");
     std::vector<std::string> arguments = SplitCommandText(command);
     if (arguments.front().empty())
-        return Fail("the command of \"" + ToTerminal(keyPath) + "\" names no program");
+        return Fail("the command of \"" + VisibleTextFromWindows1252(keyPath) + "\" names no program");
     SubstituteFile(&arguments, path);
 
     std::vector<char*> argv;
@@ -167,7 +161,7 @@ int RunVerb(const std::string& keyPath, const std::string& path)
     pid_t child;
     int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
     if (error != 0)
-        return Fail("cannot start " + arguments.front() + ": " + strerror(error));
+        return Fail("cannot start " + VisibleName(arguments.front()) + ": " + strerror(error));
     int status;
     while (waitpid(child, &status, 0) == -1) {
         if (errno != EINTR)
@@ -184,10 +178,10 @@ int ListVerbs(const std::string& path)
 {
     std::vector<ShellVerb> verbs = VerbsFor(path);
     if (verbs.empty())
-        return Fail("no verb applies to " + path);
+        return Fail("no verb applies to " + VisibleName(path));
     for (const ShellVerb& verb : verbs)
-        printf("%s %s\t%s\n", verb.isDefault ? "*" : " ", ToTerminal(verb.keyName).c_str(),
-               ToTerminal(verb.menuText).c_str());
+        printf("%s %s\t%s\n", verb.isDefault ? "*" : " ", VisibleTextFromWindows1252(verb.keyName).c_str(),
+               VisibleTextFromWindows1252(verb.menuText).c_str());
     return 0;
 }
 
@@ -196,16 +190,16 @@ int RunNamedVerb(const std::string& terminalKeyName, const std::string& path)
     std::string keyPath;
     // A verb is one key: a name with a backslash would reach into other keys.
     if (terminalKeyName.empty() || terminalKeyName.find('\\') != std::string::npos)
-        return Fail("no verb \"" + terminalKeyName + "\" for " + path);
-    // In the terminal's encoding as typed; in UTF-8 from a desktop entry, whatever the launcher's
-    // locale; else the bytes as they are.
+        return Fail("no verb \"" + VisibleName(terminalKeyName) + "\" for " + VisibleName(path));
+    // In the terminal's encoding as typed; in UTF-8, as a desktop file holds it, whatever the
+    // launcher's locale; else the bytes as they are.
     const std::string candidates[] = {KeyNameFrom(terminalKeyName, LocaleCodeset()),
                                       KeyNameFrom(terminalKeyName, "UTF-8"), terminalKeyName};
     for (const std::string& keyName : candidates) {
         if (FindVerb(path, keyName, &keyPath))
             return RunVerb(keyPath, path);
     }
-    return Fail("no verb \"" + terminalKeyName + "\" for " + path);
+    return Fail("no verb \"" + VisibleName(terminalKeyName) + "\" for " + VisibleName(path));
 }
 
 // The key name as the desktop entries carry it, whatever the launcher's locale.
@@ -214,7 +208,7 @@ int RunEncodedVerb(const std::string& code, const std::string& path)
     std::string keyName, keyPath;
     if (!FromNamePart(code, &keyName) || keyName.empty() || keyName.find('\\') != std::string::npos ||
         !FindVerb(path, keyName, &keyPath))
-        return Fail("no verb \"" + code + "\" for " + path);
+        return Fail("no verb \"" + VisibleName(code) + "\" for " + VisibleName(path));
     return RunVerb(keyPath, path);
 }
 
@@ -222,26 +216,26 @@ int OpenFile(const std::string& path)
 {
     std::string fileType;
     if (!FileType(path, &fileType))
-        return Fail("no file type is registered for " + path);
+        return Fail("no file type is registered for " + VisibleName(path));
     for (const ShellVerb& verb : FileTypeVerbs(fileType)) {
         if (verb.isDefault)
             return RunVerb(verb.keyPath, path);
     }
-    return Fail("the file type " + ToTerminal(fileType) + " has no verb");
+    return Fail("the file type " + VisibleTextFromWindows1252(fileType) + " has no verb");
 }
 
 int ShowIcon(const std::string& path)
 {
     std::string fileType;
     if (!FileType(path, &fileType))
-        return Fail("no file type is registered for " + path);
+        return Fail("no file type is registered for " + VisibleName(path));
     std::string icon;
     if (!ReadClassText(fileType + "\\DefaultIcon", &icon) || icon.empty())
-        return Fail("the file type " + ToTerminal(fileType) + " names no icon");
+        return Fail("the file type " + VisibleTextFromWindows1252(fileType) + " names no icon");
     std::string file;
     int index;
     ParseIconLocation(icon, &file, &index);
-    printf("file: %s\nindex: %d\n", file.c_str(), index);
+    printf("file: %s\nindex: %d\n", VisibleName(file).c_str(), index);
     return 0;
 }
 
