@@ -5,7 +5,8 @@
 # x64 one) holding the three programs, stripped, and the German read-me LIESMICH.txt.
 #
 # Linux: `cmake --install` puts the programs and the layer's tools into bin/, their icons into the
-# hicolor theme and a man page for each into man1/; CPack packs the same tree as a .deb for /usr.
+# hicolor theme, a man page for each into man1/ and Steward's menu entry into applications/; CPack
+# packs the same tree as a .deb for /usr.
 
 # Packing takes the programs as the build left them; it never starts a build of the tests.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
@@ -53,6 +54,15 @@ else()
     parcella_install_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog.in
         ${PROJECT_BINARY_DIR}/doc/changelog ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
     add_custom_target(compressed_texts ALL DEPENDS ${compressed})
+
+    # Steward's menu entry: in a terminal, with the program folder as its current directory, which
+    # is the folder it registers. The folder is the one installed to, known only when installing.
+    set(steward_entry ${PROJECT_BINARY_DIR}/parcella-steward.desktop)
+    install(CODE "
+        set(PARCELLA_PROGRAM_FOLDER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/packaging/parcella-steward.desktop.in\" \"${steward_entry}\" @ONLY)
+        file(INSTALL \"${steward_entry}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+    ")
 
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "split large files into numbered parts and join them again")

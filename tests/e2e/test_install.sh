@@ -21,7 +21,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 installed_files() {
     local prefix=$1
     printf '%s\n' "$prefix/bin/"{Cleaver,Mender,Steward,parcella-explorer,parcella-reg} \
-        "$prefix/share/doc/parcella/changelog.gz" \
+        "$prefix/share/doc/parcella/changelog.gz" "$prefix/share/applications/parcella-steward.desktop" \
         "$prefix/share/icons/hicolor/"{16x16,32x32,48x48}"/apps/parcella-"{cleaver,mender,steward}.png \
         "$prefix/share/man/man1/"{Cleaver,Mender,Steward,parcella-explorer,parcella-reg}.1.gz | sort
 }
@@ -35,6 +35,16 @@ expect_equal "$(cd "$destdir" && find . -type f | sed 's|^\./|/|' | sort)" "$(in
 for program in Cleaver Mender Steward parcella-explorer parcella-reg; do
     [ -x "$destdir/usr/local/bin/$program" ] || fail "$program is not executable"
 done
+
+# Steward's menu entry: valid, in a terminal, started in the installed program folder.
+check_menu_entry() {
+    local entry=$1 folder=$2 result
+    result=$(desktop-file-validate "$entry" 2>&1) && [ -z "$result" ] || fail "$entry: $result"
+    for line in "Name=Parcella Konfiguration" "Exec=$folder/Steward" "Path=$folder" "Terminal=true"; do
+        grep -qxF "$line" "$entry" || fail "$entry has no line $line: $(cat "$entry")"
+    done
+}
+check check_menu_entry "$destdir/usr/local/share/applications/parcella-steward.desktop" /usr/local/bin
 
 # The man pages: no warning from mandoc's check, and a NAME line for the whatis database.
 check_man_page() {
@@ -103,6 +113,7 @@ expect_equal "$(dpkg --root="$root" -s parcella | sed -n 's/^Status: //p')" "ins
 for file in $(installed_files /usr); do
     [ -f "$root$file" ] || fail "$file is missing in the root"
 done
+check check_menu_entry "$root/usr/share/applications/parcella-steward.desktop" /usr/bin
 
 # --- The installed programs: a split, the registration from their folder, a join through it.
 bin=$root/usr/bin
@@ -127,5 +138,19 @@ wait_for join "Die 10 Teildateien wurden zusammengefÃ¼gt in eine 1000 Bytes groÃ
 keys join Enter
 wait_end join
 cmp -s "$work/files/original.bin" "$SOURCE" || fail "the joined file differs from the source"
+
+# --- Steward's menu entry, launched as a desktop launches it, after an installation into a prefix
+# without DESTDIR: Steward opens in the installed folder and registers it.
+source "$e2e_here/lib_desktop.sh"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install-prefix.log" 2>&1 ||
+    fail "cmake --install --prefix failed: $(cat "$work/install-prefix.log")"
+detached gio launch "$prefix/share/applications/parcella-steward.desktop" || fail "gio launch of Steward's entry failed"
+menu=$(launched 1)
+wait_for "$menu" "Parcella Konfiguration"
+expect_integration "Steward from its menu entry" "$prefix/bin/Cleaver" "$prefix/bin/Mender" "$prefix/bin/Steward" \
+    "$prefix/bin/parcella-reg"
+keys "$menu" Escape
+wait_end "$menu"
 
 finish
