@@ -40,7 +40,8 @@ else()
     find_program(GZIP_PROGRAM gzip REQUIRED)
     set(compressed)
     set(CPACK_PACKAGE_NAME parcella)
-    set(CPACK_PACKAGE_CONTACT "Parcella developers <dev@parcella.example>")
+    set(CPACK_PACKAGE_CONTACT "KORVENHALL Software Parcella-Team <parcella@korvenhall-software.de>")
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.korvenhall-software.de/parcella/")
 
     # A man page for each program, with the project's version and the build's date
     # (SOURCE_DATE_EPOCH where it is set).
@@ -78,9 +79,25 @@ entries, icons and file manager actions.")
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     # The shared libraries' packages, found by dpkg-shlibdeps; the tools that the desktop export runs
-    # to bring the MIME and desktop databases in line.
+    # to bring the MIME and desktop databases in line, and gio, which the file managers' scripts run.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, libglib2.0-bin")
+
+    # The copyright file, in Debian's machine-readable format.
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/doc/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+
+    # A stripped package holds no compiler's notes (.comment) in its programs either, as Debian's
+    # own packages do not. Runs after the programs and tools are installed.
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(program Cleaver Mender Steward parcella-explorer parcella-reg)
+                execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+            endforeach()
+        endif()
+    ")
 endif()
 
 include(CPack)

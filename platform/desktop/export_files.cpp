@@ -56,6 +56,7 @@ struct ExportContext {
 struct VerbLaunch {
     std::string entryId;   // the desktop entry's file name
     std::string name;      // the menu text, UTF-8, without access keys
+    std::string explorer;  // the program that it runs
     std::string exec;      // the Exec key's value, plain words only
 };
 
@@ -151,14 +152,17 @@ bool MakeLaunch(const AssociatedVerb& verb, const std::string& entryId, const Ex
     for (const std::string& word : words)
         launch->exec += word + " ";
     launch->exec += "%f";
+    launch->explorer = explorer;
     launch->entryId = entryId;
     return true;
 }
 
+// An entry names its explorer as TryExec as well: once it is gone (the package removed, the
+// program folder deleted), launchers that look (GLib, KDE) no longer offer the entry.
 std::string DesktopEntry(const VerbLaunch& launch, const std::string& mimeType, const std::string& icon)
 {
     std::string entry = "# " + NOTE + "\n[Desktop Entry]\nType=Application\nName=" + DesktopValue(launch.name) +
-                        "\nExec=" + launch.exec + "\nTerminal=true\nNoDisplay=true\n";
+                        "\nTryExec=" + launch.explorer + "\nExec=" + launch.exec + "\nTerminal=true\nNoDisplay=true\n";
     if (!icon.empty())
         entry += "Icon=" + icon + "\n";
     if (!mimeType.empty())
@@ -168,26 +172,39 @@ std::string DesktopEntry(const VerbLaunch& launch, const std::string& mimeType, 
 
 // Dolphin shows the actions of a service menu on the files of its MIME types; every file's type
 // is application/octet-stream or one of its descendants.
+// The file's TryExec names the actions' explorer where they share one.
 std::string ServiceMenu(const std::vector<VerbLaunch>& launches, const std::string& mimeType)
 {
-    std::string actions, groups;
+    std::string actions, groups, tryExec = launches.front().explorer;
     for (size_t i = 0; i < launches.size(); ++i) {
         std::string id = "verb" + std::to_string(i);
         actions += id + ";";
         groups += "\n[Desktop Action " + id + "]\nName=" + DesktopValue(launches[i].name) + "\nExec=" +
                   launches[i].exec + "\n";
+        if (launches[i].explorer != tryExec)
+            tryExec.clear();
     }
     return "# " + NOTE + "\n[Desktop Entry]\nType=Application\nName=Parcella\nNoDisplay=true\nTerminal=true\n" +
-           "MimeType=" + mimeType + ";\nActions=" + actions + "\nX-KDE-Priority=TopLevel\n" + groups;
+           (tryExec.empty() ? "" : "TryExec=" + tryExec + "\n") + "MimeType=" + mimeType + ";\nActions=" + actions +
+           "\nX-KDE-Priority=TopLevel\n" + groups;
 }
 
 // Nautilus and Nemo run a script in the files' folder with their names as its arguments; the
 // script hands them to the verb's desktop entry, whose launcher opens the terminal. A relative name
 // gets "./" in front, so that none reads as an option; the names are only ever expanded in quotes.
-std::string Script(const std::string& entryPath)
+// When the entry's explorer is gone, the script says so in one line and what is left over.
+std::string Script(const VerbLaunch& launch, const std::string& entryPath, const std::string& dataHome)
 {
+    std::string folder = dataHome;
+    if (std::any_of(folder.begin(), folder.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; }))
+        folder = "the data folder";
+    std::string gone = "Parcella: " + launch.explorer + " is gone, so this menu entry is left over; " +
+                       "Steward's \"Deinstallieren\" removes it, or delete the files marked " + EXPORT_MARKER +
+                       " in " + folder + ".";
     return "#!/bin/sh\n# " + NOTE +
            "\n# Runs the verb on the selected files through its desktop entry, in a terminal.\n"
+           "if [ ! -x " + ShellWord(launch.explorer) + " ]; then\n    echo " + ShellWord(gone) +
+           " >&2\n    exit 1\nfi\n"
            "for file do\n    shift\n    case $file in\n    /*) set -- \"$@\" \"$file\" ;;\n"
            "    *) set -- \"$@\" \"./$file\" ;;\n    esac\ndone\n"
            "exec gio launch " + ShellWord(entryPath) + " \"$@\"\n";
@@ -221,7 +238,8 @@ void AddAllFilesVerbs(const std::vector<AssociatedVerb>& verbs, const ExportCont
         std::string scriptName = ScriptName(launch.name, &scriptNames);
         for (const char* folder : SCRIPT_FOLDERS)
             files->push_back(
-                {std::string(folder) + "/" + scriptName, Script(context.dataHome + "/" + entryPath), 0755});
+                {std::string(folder) + "/" + scriptName,
+                 Script(launch, context.dataHome + "/" + entryPath, context.dataHome), 0755});
         launches.push_back(launch);
     }
     if (!launches.empty())

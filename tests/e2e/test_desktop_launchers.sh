@@ -148,4 +148,40 @@ script|C.UTF-8|nautilus/scripts/Parcella/Datei splitten|source|split
 script|C|nemo/scripts/Parcella/Datei splitten|source|split
 TABLE
 
+# --- The explorer gone (the package removed, the program folder deleted): every desktop file names
+# it as TryExec, so GLib no longer runs an entry; a script says so in one line. Nothing is started.
+names_try_exec() {
+    grep -qxF "TryExec=$explorer" "$1" || fail "$1 has no TryExec=$explorer: $(cat "$1")"
+}
+while IFS=$'\t' read -r file group; do
+    [ "$group" = "Desktop Entry" ] && check names_try_exec "$file"
+done <"$work/exec-lines"
+rm "$explorer"
+GONE="Parcella: $explorer is gone, so this menu entry is left over; Steward's \"Deinstallieren\" removes it, or delete the files marked X-Parcella-Export in $DATA."
+gone_row() {
+    local launcher=$1 target=$2 before status=0
+    export LC_ALL=C.UTF-8
+    before=$(launch_count)
+    case $launcher in
+    gio-launch) launch_gio "$target" "$SOURCE" ;;
+    gio-open) launch_gio_open "$START" ;;
+    script) launch_script "$target" "$SOURCE" ;;
+    esac >"$work/gone.out" 2>"$work/gone.err" || status=$?
+    [ $status != 0 ] || fail "the launch succeeded"
+    [ "$launcher" != script ] || expect_equal "$(cat "$work/gone.err")" "$GONE" "what the script says"
+    [ ! -s "$work/gone.out" ] || fail "output: $(cat "$work/gone.out")"
+    # A launcher that failed has started nothing that could still open a terminal.
+    expect_equal "$(launch_count)" "$before" "the terminals opened"
+    [ ! -s "$work/planted.log" ] || fail "a planted program ran: $(cat "$work/planted.log")"
+}
+while IFS='|' read -r launcher target; do
+    check gone_row "$launcher" "$target"
+done <<TABLE
+gio-launch|$CLEAVER_ENTRY
+gio-launch|$MENDER_ENTRY
+gio-open|
+script|nautilus/scripts/Parcella/Datei splitten
+script|nemo/scripts/Parcella/Datei splitten
+TABLE
+
 finish

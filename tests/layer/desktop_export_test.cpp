@@ -167,15 +167,16 @@ TEST_F(DesktopExport, StewardsRegistrationBecomesTheDesktopFiles)
     };
     EXPECT_EQ(expected, paths);
 
+    std::string tryExec = "TryExec=" + programs + "/parcella-explorer\n";
     std::string explorer = programs + "/parcella-explorer --registry " + store + " --encoded-verb ";
     EXPECT_EQ(std::string(NOTE) +
-                  "[Desktop Entry]\nType=Application\nName=Teildateien zusammenf\xC3\xBCgen\n"
+                  "[Desktop Entry]\nType=Application\nName=Teildateien zusammenf\xC3\xBCgen\n" + tryExec +
                   "Exec=" + explorer + "-26Teildateien_zusammenf-fcgen %f\nTerminal=true\nNoDisplay=true\n"
                   "Icon=application-x-parcella-parcellastartcleaver\n"
                   "MimeType=application/x-parcella-parcellastartcleaver;\n",
               files[MENDER_ENTRY]);
     EXPECT_EQ(std::string(NOTE) +
-                  "[Desktop Entry]\nType=Application\nName=Datei splitten\n"
+                  "[Desktop Entry]\nType=Application\nName=Datei splitten\n" + tryExec +
                   "Exec=" + explorer + "Datei_splitten %f\nTerminal=true\nNoDisplay=true\n",
               files[CLEAVER_ENTRY]);
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -190,12 +191,16 @@ TEST_F(DesktopExport, StewardsRegistrationBecomesTheDesktopFiles)
               "</mime-info>\n",
               files["mime/packages/parcella-associations.xml"]);
     EXPECT_EQ(std::string(NOTE) +
-                  "[Desktop Entry]\nType=Application\nName=Parcella\nNoDisplay=true\nTerminal=true\n"
+                  "[Desktop Entry]\nType=Application\nName=Parcella\nNoDisplay=true\nTerminal=true\n" + tryExec +
                   "MimeType=application/octet-stream;\nActions=verb0;\nX-KDE-Priority=TopLevel\n\n"
                   "[Desktop Action verb0]\nName=Datei splitten\nExec=" + explorer + "Datei_splitten %f\n",
               files["kio/servicemenus/parcella-allfiles.desktop"]);
     EXPECT_EQ("#!/bin/sh\n" + std::string(NOTE) +
                   "# Runs the verb on the selected files through its desktop entry, in a terminal.\n"
+                  "if [ ! -x '" + programs + "/parcella-explorer' ]; then\n"
+                  "    echo 'Parcella: " + programs + "/parcella-explorer is gone, so this menu entry is left over; "
+                  "Steward'\\''s \"Deinstallieren\" removes it, or delete the files marked X-Parcella-Export in " +
+                  data + ".' >&2\n    exit 1\nfi\n"
                   "for file do\n    shift\n    case $file in\n    /*) set -- \"$@\" \"$file\" ;;\n"
                   "    *) set -- \"$@\" \"./$file\" ;;\n    esac\ndone\n"
                   "exec gio launch '" + data + "/" + CLEAVER_ENTRY + "' \"$@\"\n",

@@ -263,7 +263,11 @@ TEST_F(Files, WriteOnFullFileSystemReportsDiskFull)
         GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     struct Unmount {
         std::string path;
-        ~Unmount() { (void)std::system(("umount " + path).c_str()); }
+        ~Unmount()
+        {
+            if (std::system(("umount " + path).c_str()) != 0)
+                ADD_FAILURE() << "cannot unmount " << path;
+        }
     } unmount{small};
 
     HANDLE file = Open(small + "/full", GENERIC_WRITE, 0, CREATE_NEW);
