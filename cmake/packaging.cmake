@@ -43,12 +43,15 @@ else()
     set(CPACK_PACKAGE_CONTACT "KORVENHALL Software Parcella-Team <parcella@korvenhall-software.de>")
     set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.korvenhall-software.de/parcella/")
 
-    # A man page for each program, with the project's version and the build's date
-    # (SOURCE_DATE_EPOCH where it is set).
+    # A man page for each program, in English and in German, with the project's version and the
+    # build's date (SOURCE_DATE_EPOCH where it is set).
     string(TIMESTAMP PARCELLA_MAN_DATE "%Y-%m-%d" UTC)
     foreach(program Cleaver Mender Steward parcella-reg parcella-explorer)
         parcella_install_compressed(${PROJECT_SOURCE_DIR}/packaging/man/${program}.1.in
             ${PROJECT_BINARY_DIR}/man/${program}.1 ${CMAKE_INSTALL_MANDIR}/man1)
+        # The same in German, the programs' language, for `man` under a German locale.
+        parcella_install_compressed(${PROJECT_SOURCE_DIR}/packaging/man/de/${program}.1.in
+            ${PROJECT_BINARY_DIR}/man/de/${program}.1 ${CMAKE_INSTALL_MANDIR}/de/man1)
     endforeach()
     # The change log of a native Debian package.
     string(TIMESTAMP PARCELLA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
