@@ -171,8 +171,8 @@ std::string DesktopEntry(const VerbLaunch& launch, const std::string& mimeType, 
 }
 
 // Dolphin shows the actions of a service menu on the files of its MIME types; every file's type
-// is application/octet-stream or one of its descendants.
-// The file's TryExec names the actions' explorer where they share one.
+// is application/octet-stream or one of its descendants. The file's TryExec names the actions'
+// explorer where they share one.
 std::string ServiceMenu(const std::vector<VerbLaunch>& launches, const std::string& mimeType)
 {
     std::string actions, groups, tryExec = launches.front().explorer;

@@ -68,8 +68,9 @@ uint8_t CheckProgramFolder(const char* folder)
     size_t slash = executable.rfind('/');
     if (slash != std::string::npos) {
         std::string own = executable.substr(0, slash == 0 ? 1 : slash);
+        std::string name = executable.substr(slash + 1);
         if (MissingPrograms(own).empty())
-            line += ": cd " + VisibleName(ForShell(own)) + " && ./" + VisibleName(ForShell(executable.substr(slash + 1)));
+            line += ": cd " + VisibleName(ForShell(own)) + " && ./" + VisibleName(ForShell(name));
     }
     PresenterWriteLine(line + ".");
     return 0;

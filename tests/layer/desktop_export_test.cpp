@@ -447,9 +447,9 @@ TEST_F(DesktopExport, IconsComeFromAStrippedProgramAndTheExplorerFromThePath)
     std::map<std::string, std::string> byIndex = Exported();
     const std::string icon = "icons/hicolor/48x48/mimetypes/application-x-parcella-parcellastartcleaver.png";
     ASSERT_EQ(1u, byIndex.count(icon));
-    EXPECT_NE(std::string::npos, byIndex[MENDER_ENTRY].find("\nExec=" + programs + "/parcella-explorer --registry " +
-                                                            store + " --encoded-verb -26Teildateien_zusammenf-fcgen %f\n"))
-        << byIndex[MENDER_ENTRY];
+    const std::string exec = "\nExec=" + programs + "/parcella-explorer --registry " + store +
+                             " --encoded-verb -26Teildateien_zusammenf-fcgen %f\n";
+    EXPECT_NE(std::string::npos, byIndex[MENDER_ENTRY].find(exec)) << byIndex[MENDER_ENTRY];
 
     // Index 1 is the second group in ascending order, the group with id 105; index 0 is another.
     // With no explorer on PATH now, the verbs are reported and no entry is left.
@@ -458,7 +458,8 @@ TEST_F(DesktopExport, IconsComeFromAStrippedProgramAndTheExplorerFromThePath)
     testing::internal::CaptureStderr();
     ASSERT_EQ(1, LayerExportAssociationsIfChanged());
     std::string reports = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, reports.find("no parcella-explorer for the verb \"Datei_splitten\"; it is not exported"))
+    EXPECT_NE(std::string::npos, reports.find("no parcella-explorer for the verb \"Datei_splitten\"; it is not "
+                                              "exported"))
         << reports;
     EXPECT_EQ(byIndex[icon], Exported()[icon]);
     EXPECT_EQ(0u, Exported().count(MENDER_ENTRY));
