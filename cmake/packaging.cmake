@@ -64,8 +64,10 @@ else()
     set(steward_entry ${PROJECT_BINARY_DIR}/parcella-steward.desktop)
     install(CODE "
         set(PARCELLA_PROGRAM_FOLDER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-        configure_file(\"${PROJECT_SOURCE_DIR}/packaging/parcella-steward.desktop.in\" \"${steward_entry}\" @ONLY)
-        file(INSTALL \"${steward_entry}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/packaging/parcella-steward.desktop.in\" \"${steward_entry}\"
+            @ONLY)
+        file(INSTALL \"${steward_entry}\"
+            DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
     ")
 
     set(CPACK_GENERATOR DEB)
@@ -88,7 +90,8 @@ entries, icons and file manager actions.")
 
     # The copyright file, in Debian's machine-readable format.
     configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
-    install(FILES ${PROJECT_BINARY_DIR}/doc/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+    install(FILES ${PROJECT_BINARY_DIR}/doc/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
 
     # A stripped package holds no compiler's notes (.comment) in its programs either, as Debian's
     # own packages do not. Runs after the programs and tools are installed.

@@ -2,8 +2,9 @@
 # lib_tmux.sh: no display, no session bus, XDG_CURRENT_DESKTOP X-Generic (so xdg-utils take their
 # generic paths), and a terminal emulator under every name that GLib and xdg-open look for, which
 # runs its command in a terminal of the test's tmux server (with the test's environment and the
-# launcher's locale) and notes that terminal's name. Launchers run through `detached`, without a controlling terminal, as a file
-# manager runs them, so a Terminal=true entry always opens the stand-in.
+# launcher's locale) and notes that terminal's name. Launchers run through `detached`, without a
+# controlling terminal, as a file manager runs them, so a Terminal=true entry always opens the
+# stand-in.
 unset XDG_DATA_DIRS DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS KDE_FULL_SESSION \
     GNOME_DESKTOP_SESSION_ID MATE_DESKTOP_SESSION_ID DESKTOP_SESSION XDG_SESSION_DESKTOP TERMINAL
 export XDG_CURRENT_DESKTOP=X-Generic

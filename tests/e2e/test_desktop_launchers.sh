@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# The exported desktop files as each launcher runs them, from a program folder whose path holds "=":
-# every Exec line names one program, the program folder's parcella-explorer, by its absolute path,
-# and nothing else of it is ever run as a program: a program planted on PATH under the name of
-# every other word of the Exec lines must never run (an env in front would take the explorer's path
-# for an assignment and run the next word). Each row of the table launches a
-# verb on a file whose name holds "=" and starts with "--" and checks that the verb's program got
-# that file: Cleaver splits it or Mender joins the series, in the terminal that the launch opened.
+# The exported desktop files as each launcher runs them, from a program folder whose path holds "="
+# and a letter beyond ASCII: every Exec line names one program, the program folder's
+# parcella-explorer, by its absolute path, and nothing else of it is ever run as a program: a program
+# planted on PATH under the name of every other word of the Exec lines must never run (an env in
+# front would take the explorer's path for an assignment and run the next word). Each row of the
+# table launches a verb, through gio, xdg-open outside a desktop session (which reads the Exec line
+# itself), the Desktop Entry rules or a file manager's script, in UTF-8 or the C locale, on a file
+# whose name holds "=" and starts with "--", and checks that the verb's program got that file:
+# Cleaver splits it or Mender joins the series, in the terminal that the launch opened. Then the
+# explorer is removed, as removing the package does: every desktop file names it as TryExec, GLib
+# runs no entry, and a script says so in one line; nothing is started.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
 source "$e2e_here/lib_desktop.sh"
 
@@ -148,13 +152,14 @@ script|C.UTF-8|nautilus/scripts/Parcella/Datei splitten|source|split
 script|C|nemo/scripts/Parcella/Datei splitten|source|split
 TABLE
 
-# --- The explorer gone (the package removed, the program folder deleted): every desktop file names
-# it as TryExec, so GLib no longer runs an entry; a script says so in one line. Nothing is started.
+# --- The explorer gone (the package removed, the program folder deleted).
 names_try_exec() {
     grep -qxF "TryExec=$explorer" "$1" || fail "$1 has no TryExec=$explorer: $(cat "$1")"
 }
 while IFS=$'\t' read -r file group; do
-    [ "$group" = "Desktop Entry" ] && check names_try_exec "$file"
+    if [ "$group" = "Desktop Entry" ]; then
+        check names_try_exec "$file"
+    fi
 done <"$work/exec-lines"
 rm "$explorer"
 GONE="Parcella: $explorer is gone, so this menu entry is left over; Steward's \"Deinstallieren\" removes it, or delete the files marked X-Parcella-Export in $DATA."
