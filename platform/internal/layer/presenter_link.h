@@ -91,3 +91,6 @@ bool PresenterActive(void);
 // Keeps a line (Windows-1252) of what a message box showed, for standard error after Stop, so that
 // it stays in the terminal's scrollback and in a log. Any thread.
 void PresenterKeepMessage(const std::string& line);
+// Writes a line that is in the terminal's encoding already to standard error: at once, or, while the
+// presenter has the terminal, after Stop, in order with the boxes' lines. Any thread.
+void PresenterWriteLine(const std::string& line);
