@@ -105,7 +105,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         return 0;
 
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, series.partSize);
-    uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
+    uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
     // The joined file's path: the start part's path without ".pz00000"; beside it the join file's.
     uint32_t targetLength = StringLength(commandLine) - START_PART_SUFFIX_LENGTH;
     char* targetPath = static_cast<char*>(std::malloc(targetLength + 1));

@@ -66,7 +66,7 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
     run->startTime = time(nullptr);
 
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, run->partSize);
-    uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
+    uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
     if (buffer == nullptr) {
         ShowError("Fehler beim Anfordern von Speicher für die Quelldatei aufgetreten.");
         return;

@@ -20,6 +20,13 @@ if [ "$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(4096); o=st
     reg_view=/reg:64
 fi
 
+# Wine's reg in the programs' view, its output in UTF-8 without carriage returns (it writes the
+# console's code page).
+wine_reg() {
+    "$run_wine" reg "$@" "$reg_view" 2>/dev/null | iconv -f CP850 -t UTF-8 | tr -d '\r'
+    return "${PIPESTATUS[0]}"
+}
+
 program_pid=
 program_image=
 program_name=
@@ -119,10 +126,11 @@ expect_box() {
     drive press-box IDOK
 }
 
-# expect_box_matching "CAPTION" REGEX: as expect_box, the text matched as a whole against REGEX.
+# expect_box_matching "CAPTION" REGEX [SECONDS]: as expect_box, the text matched as a whole against
+# REGEX; the box may take SECONDS (20 unless given) to appear.
 expect_box_matching() {
     local shown
-    shown=$(read_box)
+    shown=$(read_box "${3:-20}")
     [[ "$shown" =~ ^"$1"$'\n'$2$ ]] || fail "box shows \"$shown\", expected \"$1\" / /$2/"
     drive press-box IDOK
 }
@@ -138,12 +146,13 @@ set_part_size() {
     drive set-spin "$PART_SIZE_DIALOG" 1007 $((size >> 30))
 }
 
-# split_with_cleaver SOURCE PARTSIZE SUMMARY_REGEX: a whole split by Cleaver.exe, up to its summary.
+# split_with_cleaver SOURCE PARTSIZE SUMMARY_REGEX [SECONDS]: a whole split by Cleaver.exe, up to
+# its summary, which may take SECONDS (20 unless given) to appear.
 split_with_cleaver() {
     start Cleaver.exe "$(windows_path "$1")"
     wait_window "$PART_SIZE_DIALOG"
     set_part_size "$2"
     drive press "$PART_SIZE_DIALOG" IDOK
-    expect_box_matching "Zusammenfassung" "$3"
+    expect_box_matching "Zusammenfassung" "$3" "${4:-20}"
     wait_end
 }

@@ -14,12 +14,6 @@ CAPTION="Parcella Konfiguration"
 COMPANY='HKLM\Software\KORVENHALL Software'
 package=$(basename "$zip" .zip)
 
-# Wine's reg, its output in UTF-8 without carriage returns (it writes the console's code page).
-wine_reg() {
-    "$run_wine" reg "$@" "$reg_view" 2>/dev/null | iconv -f CP850 -t UTF-8 | tr -d '\r'
-    return "${PIPESTATUS[0]}"
-}
-
 # The default value of a key, as reg query /ve lists it.
 default_value() {
     wine_reg query "$1" /ve | sed -n 's/^ *(Default) *REG_SZ    //p'
