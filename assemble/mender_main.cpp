@@ -68,7 +68,7 @@ static void ShowAssembleSummary(const SeriesLayout* series, time_t startTime)
                "Die %lu Teildateien wurden zusammengefügt in eine %I64u Bytes große Datei.\n\n"
                "Dauer der Zusammenfügung: %lu Minuten und %.2lu Sekunden",
                series->partCount, series->totalSize, seconds / 60, seconds % 60);
-    MessageBoxA(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
+    ShowMessageBox(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)

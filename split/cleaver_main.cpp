@@ -99,7 +99,7 @@ static void ShowSplitSummary(const SplitRun* run)
                "%lu Teildateien à %lu Bytes\n\n"
                "Dauer der Aufteilung: %lu Minuten und %.2lu Sekunden",
                run->sourceSize, run->partCount, run->partSize, seconds / 60, seconds % 60);
-    MessageBoxA(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
+    ShowMessageBox(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)

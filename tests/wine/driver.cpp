@@ -16,14 +16,15 @@
 //                                        loaded the module NAME (which assembly its manifest chose)
 //   driver windows                       prints every visible window with its controls' texts
 //
-// Texts are printed in UTF-8. Exit code 0 on success, 1 when the window was not found in time, 2 for
-// a wrong command line. The default wait is 10 seconds.
+// Arguments and printed texts are UTF-8. Exit code 0 on success, 1 when the window was not found in
+// time, 2 for a wrong command line. The default wait is 10 seconds.
 #include <windows.h>
 
 #include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,12 +39,13 @@
 // The captions of the programs' message boxes; no dialog of theirs carries one of these.
 static const wchar_t* const BOX_CAPTIONS[] = {L"Fehler", L"Warnung", L"Information", L"Zusammenfassung"};
 
+// Arguments are taken in UTF-8 (see main), so that a path holds any character.
 static std::wstring Widen(const char* text)
 {
-    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
     std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
     if (length > 1)
-        MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
+        MultiByteToWideChar(CP_UTF8, 0, text, -1, &wide[0], length);
     return wide;
 }
 
@@ -324,9 +326,23 @@ static int NotFound(const char* what)
     return 1;
 }
 
-int main(int argc, char** argv)
+int main()
 {
     _setmode(_fileno(stdout), _O_BINARY);
+    // The command line as Wine made it from the test's UTF-8 arguments, not as this process's ANSI
+    // code page would lose what it cannot hold.
+    int argc = 0;
+    LPWSTR* wideArguments = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (wideArguments == nullptr)
+        return Usage();
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(Utf8(wideArguments[i]));
+    LocalFree(wideArguments);
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : arguments)
+        argumentPointers.push_back(&argument[0]);
+    char** argv = argumentPointers.data();
     if (argc >= 3 && std::strcmp(argv[1], "-p") == 0) {
         programImage = Widen(argv[2]);
         argc -= 2;

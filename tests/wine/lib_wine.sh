@@ -27,6 +27,23 @@ wine_reg() {
     return "${PIPESTATUS[0]}"
 }
 
+# default_value KEY: the key's default text (none when it has none), read back without loss: reg
+# export writes UTF-16, where reg query writes the console's code page, which lacks most letters.
+default_value() {
+    local exported=$work/.exported.reg
+    "$run_wine" reg export "$1" "$(windows_path "$exported")" /y "$reg_view" >/dev/null 2>&1 || return 1
+    python3 - "$exported" <<'END'
+import re, sys
+sections = 0
+for line in open(sys.argv[1], encoding="utf-16"):
+    sections += line.startswith("[")
+    if sections == 1 and line.startswith('@="'):
+        text = re.sub(r"\\(.)", r"\1", line.rstrip("\r\n")[3:-1])
+        sys.stdout.buffer.write(text.encode() + b"\n")
+END
+    rm -f "$exported"
+}
+
 program_pid=
 program_image=
 program_name=
@@ -84,6 +101,18 @@ start() {
 
 program_ended() {
     ! kill -0 "$program_pid" 2>/dev/null
+}
+
+# run_command_text TEXT FILE: what Explorer does with a command text: %1 becomes the file's path,
+# the text is split by the Windows rules, and its first part names the program that is started
+# with the rest as its command line.
+run_command_text() {
+    local parts=()
+    mapfile -d '' -t parts < <(python3 "$wine_here/split_command_line.py" "${1//%1/$(windows_path "$2")}")
+    local program=${parts[0]#Z:}
+    program=${program//\\//}
+    [ "${program#"$work/"}" != "$program" ] || fail "the command text starts $program, not a program of the test"
+    start "${program#"$work/"}" "${parts[@]:1}"
 }
 
 # wait_end [SECONDS]: the program started last ends by itself (every box closed) with exit code 0.

@@ -14,11 +14,6 @@ CAPTION="Parcella Konfiguration"
 COMPANY='HKLM\Software\KORVENHALL Software'
 package=$(basename "$zip" .zip)
 
-# The default value of a key, as reg query /ve lists it.
-default_value() {
-    wine_reg query "$1" /ve | sed -n 's/^ *(Default) *REG_SZ    //p'
-}
-
 # The zip holds the three programs, without symbols or debug sections, and the read-me in UTF-8
 # with a byte order mark and CRLF line ends.
 python3 - "$zip" "$package" <<'END' || fail "the zip's contents are not as released"
@@ -80,18 +75,6 @@ start_steward() {
     start_program "$programs/Steward.exe"
     cd - >/dev/null
     drive wait-window "$CAPTION" 30000 || fail "Steward's dialog did not open"
-}
-
-# run_command_text TEXT FILE: what Explorer does with a command text: %1 becomes the file's path,
-# the text is split by the Windows rules, and its first part names the program that is started
-# with the rest as its command line.
-run_command_text() {
-    local parts=()
-    mapfile -d '' -t parts < <(python3 "$wine_here/split_command_line.py" "${1//%1/$(windows_path "$2")}")
-    local program=${parts[0]#Z:}
-    program=${program//\\//}
-    [ "${program#"$work/"}" != "$program" ] || fail "the command text starts $program, not a program of the test"
-    start_program "${program#"$work/"}" "${parts[@]:1}"
 }
 
 # Installing: the double-click on Steward.exe registers the folder; OK closes the dialog.
