@@ -99,6 +99,17 @@ start() {
     on_cleanup end_program "$program_pid"
 }
 
+# start_shortcut LINK IMAGE: opens a shortcut (its Windows path) as Explorer does, through Wine's
+# start, which starts the target in the shortcut's working folder; IMAGE is the target's Windows
+# path, whose windows the driver then sees.
+start_shortcut() {
+    program_image=$2
+    program_name=${2##*\\}
+    "$run_wine" start /wait "$1" >"$work/$program_name.log" 2>&1 &
+    program_pid=$!
+    on_cleanup end_program "$program_pid"
+}
+
 program_ended() {
     ! kill -0 "$program_pid" 2>/dev/null
 }

@@ -15,7 +15,8 @@ COMPANY='HKLM\Software\KORVENHALL Software'
 package=$(basename "$zip" .zip)
 
 # The zip holds the three programs, without symbols or debug sections, and the read-me in UTF-8
-# with a byte order mark and CRLF line ends.
+# with a byte order mark and CRLF line ends, which names the setup program beside the zip and says
+# why Windows asks for administrator rights before it says how to install.
 python3 - "$zip" "$package" <<'END' || fail "the zip's contents are not as released"
 import struct, sys, zipfile
 archive = zipfile.ZipFile(sys.argv[1])
@@ -42,9 +43,13 @@ readme = archive.read(folder + "LIESMICH.txt")
 if not readme.startswith(b"\xef\xbb\xbf") or readme.count(b"\n") != readme.count(b"\r\n"):
     sys.exit("LIESMICH.txt: no byte order mark, or a line end without CR")
 text = readme.decode("utf-8-sig")
-for needed in ("Steward.exe", "Deinstallieren", "Übertragungsspeicher"):
+for needed in ("Steward.exe", "Deinstallieren", "Übertragungsspeicher", "Weitere Optionen anzeigen",
+               "Programme (x86)", sys.argv[2] + "-setup.exe", "demselben Ordner", "ersetzt"):
     if needed not in text:
         sys.exit(f"LIESMICH.txt does not mention {needed}")
+# Why Windows asks for administrator rights comes before the installation steps.
+if not text.index("Administratorrechte\r\n---") < text.index("Installation\r\n---"):
+    sys.exit("LIESMICH.txt explains the administrator rights after the installation")
 END
 
 # Unpacked as a user unpacks it; the programs' folder is the zip's one folder.
