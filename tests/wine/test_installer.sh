@@ -84,7 +84,7 @@ if flags & 0x1:  # the target's item list
     at += 2 + struct.unpack_from("<H", data, at)[0]
 target = ""
 if flags & 0x2:  # the link information, with the target's local path
-    size, header = struct.unpack_from("<II", data, at)
+    size = struct.unpack_from("<I", data, at)[0]
     base = at + struct.unpack_from("<I", data, at + 16)[0]
     target = data[base:data.index(b"\0", base)].decode("cp1252")
     at += size

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The largest buffer setting under Wine: ExchangeBufferSize 2048 and parts of 2 GiB, so that Cleaver
-# and Mender each take an exchange buffer of 2 GiB less 17 bytes. A 32-bit program reaches that
-# much only with the whole 4 GiB that a 64-bit Windows gives a large-address-aware program; the
-# prefix must hold both architectures. The source is sparse, with marks at both ends of the slice
-# boundary, and the series and the joined file are checked against it.
+# and Mender each ask for an exchange buffer of 2 GiB less 17 bytes. A 64-bit program gets it; a
+# 32-bit one, which never holds 2 GiB in one piece, takes half of it, for which only the 4 GiB of
+# address space that a 64-bit Windows gives a large-address-aware program has room (the exchange
+# buffer's unit test holds it to that); the prefix must hold both architectures. The source is
+# sparse, with marks at both ends of the slice boundary, and the series and the joined file are
+# checked against it.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_wine.sh" "$1"
 
 PART_SIZE=$((2 << 30))
