@@ -298,7 +298,7 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
     }
     uint32_t count = CountParts(sourceSize, partSize);
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, partSize);
-    uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
+    uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
     if (buffer == nullptr)
         Fail("no memory for", sourcePath);
 
@@ -390,7 +390,7 @@ int Join(const std::string& startPartPath, uint32_t settingBytes)
     uint32_t partSize = start.fileSize;
     uint32_t count = CountParts(start.sourceSize, partSize);
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, partSize);
-    uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
+    uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
     if (buffer == nullptr)
         Fail("no memory for", startPartPath);
     std::string seriesPath = startPartPath.substr(0, startPartPath.size() - PART_SUFFIX_LENGTH);

@@ -2,7 +2,9 @@
 # keeps its own; each program installs itself (parcella_add_program), the layer its tools.
 #
 # Windows: one zip per build (Parcella-<version>-win32.zip from the i686 build, -win64.zip from the
-# x64 one) holding the three programs, stripped, and the German read-me LIESMICH.txt.
+# x64 one) holding the three programs, stripped, and the German read-me LIESMICH.txt; and a German
+# setup program of the same files beside it (Parcella-<version>-win32-setup.exe, -win64-setup.exe),
+# made with NSIS from the project's template (packaging/NSIS.template.in).
 #
 # Linux: `cmake --install` puts the programs and the layer's tools into bin/, their icons into the
 # hicolor theme, a man page for each into man1/ and Steward's menu entry into applications/; CPack
@@ -32,10 +34,34 @@ if(WIN32)
                    @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${PROJECT_BINARY_DIR}/LIESMICH.txt DESTINATION .)
 
-    set(CPACK_GENERATOR ZIP)
+    set(CPACK_GENERATOR ZIP NSIS)
     set(CPACK_PACKAGE_NAME Parcella)
     set(PARCELLA_PACKAGE_FILE_NAME Parcella-${PROJECT_VERSION}-${PARCELLA_WINDOWS_RELEASE})
+    set(PARCELLA_SETUP_FILE_NAME ${PARCELLA_PACKAGE_FILE_NAME}-setup)
     set(CPACK_PACKAGE_FILE_NAME ${PARCELLA_PACKAGE_FILE_NAME})
+    # Read by CPack for each generator: names the setup program apart from the zip.
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/setup_file_name.cmake)
+
+    # The uninstaller's helper, which removes the setting and the integration with Steward's own
+    # code; the setup program carries it, the program folder does not.
+    add_executable(remove_entries WIN32 ${PROJECT_SOURCE_DIR}/packaging/remove_entries.cpp)
+    target_link_libraries(remove_entries PRIVATE parcella_flags parcella_common)
+    target_link_options(remove_entries PRIVATE -s)
+    set_target_properties(remove_entries PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+    parcella_add_resources(remove_entries ${PROJECT_SOURCE_DIR}/packaging/remove_entries.rc)
+
+    # The setup program: the template is found on the module path; it reads these settings.
+    list(APPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging)
+    set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+    set(CPACK_PARCELLA_REMOVE_ENTRIES ${PROJECT_BINARY_DIR}/packaging/remove_entries.exe)
+    set(CPACK_PARCELLA_ICON ${PROJECT_BINARY_DIR}/config/resources_Steward/steward.ico)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(CPACK_PARCELLA_BITS 64)
+        set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    else()
+        set(CPACK_PARCELLA_BITS 32)
+        set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+    endif()
 else()
     find_program(GZIP_PROGRAM gzip REQUIRED)
     set(compressed)
