@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "error_codes.h"
@@ -72,6 +73,27 @@ std::shared_ptr<HandleRecord> LookupHandle(HANDLE handle, HandleKind kind)
     return record;
 }
 
+void RemoveMarkedName(HandleRecord* record)
+{
+    FileDisposition* disposition = record->disposition.get();
+    if (disposition == nullptr || disposition->marked != 1 || disposition->unnamed == 1 || record->fd < 0)
+        return;
+    struct stat open;
+    struct stat named;
+    if (fstat(record->fd, &open) == 0 && lstat(disposition->name.c_str(), &named) == 0 &&
+        open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+        unlink(disposition->name.c_str());
+    disposition->marked = 0;
+}
+
+void RemoveEveryMarkedName(void)
+{
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    for (auto& entry : table.records)
+        RemoveMarkedName(entry.second.get());
+}
+
 BOOL CloseHandle(HANDLE object)
 {
     std::shared_ptr<HandleRecord> record;
@@ -86,6 +108,7 @@ BOOL CloseHandle(HANDLE object)
         record = std::move(entry->second);
         table.records.erase(entry);
     }
+    RemoveMarkedName(record.get());
     // When no call on another thread still uses the object, close it here so that a failing close
     // (a write-back error) reaches the caller; otherwise the last user's reference closes it.
     if (record->fd >= 0 && record.use_count() == 1) {

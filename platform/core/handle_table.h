@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "parcella_layer.h"
 
@@ -25,10 +26,20 @@ struct ReadAhead {
     char bytes[READ_AHEAD_SIZE];
 };
 
+// What a file handle opened with DELETE keeps for marking its file for deletion.
+struct FileDisposition {
+    std::string name;       // the name it was opened under
+    uint8_t exclusive = 0;  // the lock it holds is exclusive
+    uint8_t madeHere = 0;   // this open created or emptied the file
+    uint8_t marked = 0;     // the file goes when the handle is closed or the process ends
+    uint8_t unnamed = 0;    // marked, and made anew without a name: nothing is left to remove
+};
+
 struct HandleRecord {
     HandleKind kind = HandleKind::File;
     int fd = -1;                          // files and named mutexes; closed with the last reference
     std::unique_ptr<ReadAhead> ahead;     // read-only files opened with share mode 0
+    std::unique_ptr<FileDisposition> disposition;  // files opened with DELETE
     std::shared_ptr<ThreadState> thread;  // threads
     ~HandleRecord();
 };
@@ -43,3 +54,8 @@ std::shared_ptr<HandleRecord> LookupHandle(HANDLE handle, HandleKind kind);
 
 // The same for any kind of object.
 std::shared_ptr<HandleRecord> LookupAnyHandle(HANDLE handle);
+
+// Removes the name of a file that is marked for deletion and still has one, when the name still
+// leads to that file. CloseHandle does this for its handle; the end of the process for all of them.
+void RemoveMarkedName(HandleRecord* record);
+void RemoveEveryMarkedName(void);

@@ -129,6 +129,13 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     record->fd = fd;
     if (accessFlags == O_RDONLY && shareMode == 0)
         record->ahead = std::make_unique<ReadAhead>();
+    // A handle that may delete its file keeps what marking the file for deletion needs.
+    if ((desiredAccess & DELETE) != 0) {
+        record->disposition = std::make_unique<FileDisposition>();
+        record->disposition->name = fileName;
+        record->disposition->exclusive = exclusive;
+        record->disposition->madeHere = (created == 1 || truncates == 1) ? 1 : 0;
+    }
     HANDLE handle = InsertHandle(std::move(record));
     // As on Windows: replacing or opening an existing file under CREATE_ALWAYS or OPEN_ALWAYS says so.
     uint8_t existed = (created == 0 && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)) ? 1 : 0;

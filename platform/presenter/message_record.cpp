@@ -1,7 +1,8 @@
 // What the message boxes showed while the presenter had the terminal. The screen they were drawn on
 // goes when the terminal is given back, so each box's line is written to standard error afterwards:
 // the summary or the error stays in the scrollback and in a log. Boxes come from any thread (Mender's
-// worker shows its own).
+// worker shows its own). The programs' debug lines (OutputDebugStringA) go the same way.
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -14,8 +15,36 @@ namespace {
 
 std::mutex recordLock;
 std::vector<std::string> keptLines;
+std::atomic<uint64_t> debugLines{0};
+
+void WriteLine(const std::string& line)
+{
+    std::string bytes = LocaleTextFromWindows1252(line) + "\n";
+    fwrite(bytes.data(), 1, bytes.size(), stderr);
+}
 
 }  // namespace
+
+void OutputDebugStringA(LPCSTR text)
+{
+    if (text == nullptr)
+        return;
+    std::string line = text;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    debugLines.fetch_add(1);
+    if (PresenterActive()) {
+        PresenterKeepMessage(line);
+        return;
+    }
+    WriteLine(line);
+    fflush(stderr);
+}
+
+uint64_t DebugLinesWritten(void)
+{
+    return debugLines.load();
+}
 
 void PresenterKeepMessage(const std::string& line)
 {
@@ -30,9 +59,7 @@ void WriteKeptMessages(void)
         std::lock_guard<std::mutex> held(recordLock);
         lines.swap(keptLines);
     }
-    for (const std::string& line : lines) {
-        std::string bytes = LocaleTextFromWindows1252(line) + "\n";
-        fwrite(bytes.data(), 1, bytes.size(), stderr);
-    }
+    for (const std::string& line : lines)
+        WriteLine(line);
     fflush(stderr);
 }

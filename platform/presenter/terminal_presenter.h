@@ -42,7 +42,9 @@ struct PresenterHit {
 std::vector<PresenterHit> DrawViews(const std::vector<LayerWindowView>& views);
 
 // Reads every key and mouse event that is waiting and hands it to the window system. Sets *resized
-// when the terminal changed its size.
+// when the terminal changed its size. Ctrl+C is the close request (Esc) for a window that the person
+// can close; on one that cannot be closed (the progress window) it is what it is in any terminal
+// program: SIGINT.
 void ReadTerminalInput(const std::vector<PresenterHit>& hits, bool* resized);
 
 // The terminal's title shows the topmost window's text, as the task bar does on Windows, where the

@@ -237,8 +237,8 @@ if "$bin/parcella-reg" query 'HKCR\*\shell\Datei_splitten\command' >/dev/null 2>
     fail "Steward registered a command from a folder with quotes"
 fi
 
-# A Mender whose worker thread cannot be made (the user's task limit: its own thread and the
-# presenter's two) shows the general error instead of ending in silence. The limit binds only a
+# A Mender whose worker thread cannot be made (the user's task limit: its own thread, the one that
+# waits for the stop signals and the presenter's two) shows the general error instead of ending in silence. The limit binds only a
 # user other than root.
 if [ "$(id -u)" = 0 ]; then
     mkdir -m 777 "$work/nobody"
@@ -246,7 +246,7 @@ if [ "$(id -u)" = 0 ]; then
     chmod 755 "$work"
     tasks=$(ps -L -u nobody --no-headers | wc -l || true)
     start nothread env PARCELLA_REGISTRY="$work/nobody/registry.db" setpriv --reuid=65534 --regid=65534 \
-        --clear-groups bash -c "ulimit -u $((tasks + 3)) && exec \"\$0\" \"\$1\"" \
+        --clear-groups bash -c "ulimit -u $((tasks + 4)) && exec \"\$0\" \"\$1\"" \
         "$bin/Mender" "$(quoted "$work/nobody/film.bin.pz00000")"
     expect_box nothread "Fehler" "Ein Fehler ist aufgetreten."
     wait_end nothread
