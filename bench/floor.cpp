@@ -86,8 +86,36 @@ void OpenForReading(const std::string& path, uint8_t sequential, OpenFile* file)
     file->end = 0;
 }
 
-// CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, flags, NULL): a new file in one call, else
-// the existing one (or, through a link to nothing, the file it names). Write-only: no read-ahead hint.
+// SetFileInformationByHandle(file, FileDispositionInfo, TRUE) on the empty file that the handle has
+// just made: a file without a name in its folder takes its place and its lock, and the name goes.
+void MarkUnfinished(OpenFile* file, const std::string& path, int access)
+{
+    struct stat current;
+    struct stat named;
+    if (fstat(file->fd, &current) != 0 || lstat(path.c_str(), &named) != 0)
+        Fail("cannot mark", path);
+    std::string folder = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
+    int fresh = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | access | O_CLOEXEC, current.st_mode & 0777);
+    if (fresh < 0 || flock(fresh, LOCK_EX | LOCK_NB) != 0 || unlink(path.c_str()) != 0)
+        Fail("cannot mark", path);
+    dup3(fresh, file->fd, O_CLOEXEC);
+    close(fresh);
+}
+
+// SetFileInformationByHandle(file, FileDispositionInfo, FALSE): the file takes its name again.
+void MarkFinished(OpenFile* file, const std::string& path)
+{
+    if (linkat(file->fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) != 0) {
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", file->fd);
+        if (linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            Fail("cannot name", path);
+    }
+}
+
+// CreateFileA(path, GENERIC_WRITE | DELETE, 0, NULL, CREATE_ALWAYS, flags, NULL): a new file in one
+// call, else the existing one (or, through a link to nothing, the file it names). Write-only: no
+// read-ahead hint.
 void CreateForWriting(const std::string& path, OpenFile* file)
 {
     const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
@@ -107,10 +135,11 @@ void CreateForWriting(const std::string& path, OpenFile* file)
     file->readsAhead = 0;
 }
 
-// CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL); 0 when the name is taken.
+// CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, NULL, CREATE_NEW, 0, NULL);
+// 0 when the name is taken.
 uint8_t CreateNewFile(const std::string& path, OpenFile* file)
 {
-    file->fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+    file->fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
     if (file->fd < 0)
         return 0;
     FinishOpen(file, path, 1, 0);
@@ -308,6 +337,7 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
         std::string name = PartName(sourcePath, index);
         OpenFile part;
         CreateForWriting(name, &part);
+        MarkUnfinished(&part, name, O_WRONLY);
         uint32_t dataSize = partSize - PART_HEADER_SIZE;
         if (remaining < dataSize)
             dataSize = static_cast<uint32_t>(remaining);
@@ -329,6 +359,7 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
         if (CopyData(&part, &source, dataSize, buffer, bufferSize) != 1)
             Fail("cannot copy into", name);
         Yield();
+        MarkFinished(&part, name);
         CloseFile(&part);
     }
 
@@ -337,21 +368,54 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
     return 0;
 }
 
+// Before the check, Mender makes sure that the join may take the target's name: GetFileAttributesA,
+// and for a file there an open for writing, shared, closed at once.
+void CheckTarget(const std::string& targetPath)
+{
+    struct stat status;
+    if (stat(targetPath.c_str(), &status) != 0)
+        return;
+    OpenFile target;
+    target.fd = open(targetPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (target.fd < 0)
+        Fail("cannot replace", targetPath);
+    if (fstat(target.fd, &status) != 0 || !S_ISREG(status.st_mode))
+        Fail("cannot replace", targetPath);
+    int flags = fcntl(target.fd, F_GETFL);
+    if (flags < 0 || fcntl(target.fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || flock(target.fd, LOCK_SH | LOCK_NB) != 0)
+        Fail("cannot replace", targetPath);
+    CloseFile(&target);
+}
+
 // Mender joins into a file of its own beside the target, the first free one of the names target.join0
-// to target.join9, once every further part has passed the check, and when the join is complete closes
-// it and moves it onto the target's name.
+// to target.join9, marked for deletion, once every further part has passed the check; when the join
+// is complete, the file takes the replaced target's permission bits, group and owner, its name again,
+// and is closed and moved onto the target's name.
 std::string CreateJoinFile(const std::string& targetPath, OpenFile* joinFile)
 {
     for (char digit = '0'; digit <= '9'; ++digit) {
         std::string joinPath = targetPath + ".join" + digit;
-        if (CreateNewFile(joinPath, joinFile) == 1)
+        if (CreateNewFile(joinPath, joinFile) == 1) {
+            MarkUnfinished(joinFile, joinPath, O_RDWR);
             return joinPath;
+        }
     }
     Fail("no free join file beside", targetPath);
 }
 
 void CompleteJoin(const std::string& joinPath, const std::string& targetPath, OpenFile* joinFile)
 {
+    struct stat target;
+    if (stat(targetPath.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) {
+        // GetFileSecurityA twice (the size, then the descriptor), then its three parts.
+        if (stat(targetPath.c_str(), &target) != 0 || stat(targetPath.c_str(), &target) != 0 ||
+            fchmod(joinFile->fd, target.st_mode & 0777) != 0)
+            Fail("cannot take the security of", targetPath);
+        int ignored = fchown(joinFile->fd, static_cast<uid_t>(-1), target.st_gid);
+        ignored = fchown(joinFile->fd, target.st_uid, static_cast<gid_t>(-1));
+        (void)ignored;
+    }
+    MarkFinished(joinFile, joinPath);
     CloseFile(joinFile);
     MoveReplacing(joinPath, targetPath);
 }
@@ -394,6 +458,7 @@ int Join(const std::string& startPartPath, uint32_t settingBytes)
     if (buffer == nullptr)
         Fail("no memory for", startPartPath);
     std::string seriesPath = startPartPath.substr(0, startPartPath.size() - PART_SUFFIX_LENGTH);
+    CheckTarget(seriesPath);
 
     // The checking pass: every further part, nothing written.
     uint64_t remaining = start.sourceSize - (partSize - PART_HEADER_SIZE);

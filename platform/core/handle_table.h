@@ -29,8 +29,10 @@ struct ReadAhead {
 // What a file handle opened with DELETE keeps for marking its file for deletion.
 struct FileDisposition {
     std::string name;       // the name it was opened under
+    int access = 0;         // O_RDONLY, O_WRONLY or O_RDWR
     uint8_t exclusive = 0;  // the lock it holds is exclusive
-    uint8_t madeHere = 0;   // this open created or emptied the file
+    uint8_t created = 0;    // this open made the file
+    uint8_t emptied = 0;    // this open emptied a file that was there
     uint8_t marked = 0;     // the file goes when the handle is closed or the process ends
     uint8_t unnamed = 0;    // marked, and made anew without a name: nothing is left to remove
 };

@@ -133,8 +133,10 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     if ((desiredAccess & DELETE) != 0) {
         record->disposition = std::make_unique<FileDisposition>();
         record->disposition->name = fileName;
+        record->disposition->access = accessFlags;
         record->disposition->exclusive = exclusive;
-        record->disposition->madeHere = (created == 1 || truncates == 1) ? 1 : 0;
+        record->disposition->created = created;
+        record->disposition->emptied = (created == 0 && truncates == 1) ? 1 : 0;
     }
     HANDLE handle = InsertHandle(std::move(record));
     // As on Windows: replacing or opening an existing file under CREATE_ALWAYS or OPEN_ALWAYS says so.

@@ -30,54 +30,43 @@ BOOL FailDisposition(DWORD code)
     return FALSE;
 }
 
-// Puts a file without a name, in the folder of the handle's file and with its mode, owner and lock,
-// behind the handle in place of that empty file, whose name goes. False when the file system makes
-// no such file or the file is not one to replace (it holds data, or its name leads elsewhere now):
-// the name stays then.
+// Puts a file without a name, in the folder of the handle's file and with its lock (and the mode and
+// owner of a file that was emptied), behind the handle in place of that empty file, whose name goes.
+// False when the file system makes no such file or the file is not one to replace (it holds data, or
+// its name leads elsewhere now): the name stays then.
 bool TakeUnnamedPlace(HandleRecord* record)
 {
     FileDisposition* disposition = record->disposition.get();
     const char* name = disposition->name.c_str();
     struct stat current;
-    int access = fcntl(record->fd, F_GETFL) & O_ACCMODE;
-    if (fstat(record->fd, &current) != 0 || !S_ISREG(current.st_mode) || current.st_size != 0 ||
-        current.st_nlink != 1 || access == O_RDONLY)
-        return false;
     struct stat named;
-    if (lstat(name, &named) != 0 || named.st_dev != current.st_dev || named.st_ino != current.st_ino)
+    if (disposition->access == O_RDONLY || fstat(record->fd, &current) != 0 || current.st_size != 0 ||
+        current.st_nlink != 1 || lstat(name, &named) != 0 || named.st_dev != current.st_dev ||
+        named.st_ino != current.st_ino)
         return false;
 
-    int fresh = open(FolderOf(disposition->name).c_str(), O_TMPFILE | access | O_CLOEXEC, current.st_mode & 0777);
+    int fresh = open(FolderOf(disposition->name).c_str(), O_TMPFILE | disposition->access | O_CLOEXEC,
+                     current.st_mode & 0777);
     if (fresh < 0)
         return false;
-    struct stat made;
-    if (fstat(fresh, &made) != 0 || flock(fresh, (disposition->exclusive == 1 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (flock(fresh, (disposition->exclusive == 1 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         close(fresh);
         return false;
     }
-    // As the file it stands for: an emptied file had a mode and an owner of its own.
-    if ((made.st_mode & 07777) != (current.st_mode & 07777))
-        fchmod(fresh, current.st_mode & 07777);
-    if (made.st_uid != current.st_uid || made.st_gid != current.st_gid) {
+    // A file made by this open was made with the same mode; one that was emptied has its own.
+    if (disposition->emptied == 1) {
         int ignored = fchown(fresh, current.st_uid, current.st_gid);
         (void)ignored;
+        fchmod(fresh, current.st_mode & 07777);
     }
-
-    // The old file stays open (and locked) until its name is gone; the handle keeps its descriptor.
-    int previous = fcntl(record->fd, F_DUPFD_CLOEXEC, 0);
-    if (previous < 0 || dup3(fresh, record->fd, O_CLOEXEC) < 0) {
-        if (previous >= 0)
-            close(previous);
+    // The name goes while the old file is still held, so that nobody opens it in between.
+    if (unlink(name) != 0) {
         close(fresh);
         return false;
     }
+    // Onto a descriptor that is open this does not fail; the old file goes with it.
+    dup3(fresh, record->fd, O_CLOEXEC);
     close(fresh);
-    if (unlink(name) != 0) {
-        dup3(previous, record->fd, O_CLOEXEC);
-        close(previous);
-        return false;
-    }
-    close(previous);
     return true;
 }
 
@@ -116,7 +105,7 @@ BOOL SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS informati
     if (static_cast<const FILE_DISPOSITION_INFO*>(information)->DeleteFile != 0) {
         if (disposition->marked == 1)
             return TRUE;
-        if (disposition->madeHere == 1 && TakeUnnamedPlace(record.get()))
+        if ((disposition->created == 1 || disposition->emptied == 1) && TakeUnnamedPlace(record.get()))
             disposition->unnamed = 1;
         disposition->marked = 1;
         return TRUE;
