@@ -5,7 +5,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "error_codes.h"
@@ -73,25 +72,14 @@ std::shared_ptr<HandleRecord> LookupHandle(HANDLE handle, HandleKind kind)
     return record;
 }
 
-void RemoveMarkedName(HandleRecord* record)
-{
-    FileDisposition* disposition = record->disposition.get();
-    if (disposition == nullptr || disposition->marked != 1 || disposition->unnamed == 1 || record->fd < 0)
-        return;
-    struct stat open;
-    struct stat named;
-    if (fstat(record->fd, &open) == 0 && lstat(disposition->name.c_str(), &named) == 0 &&
-        open.st_dev == named.st_dev && open.st_ino == named.st_ino)
-        unlink(disposition->name.c_str());
-    disposition->marked = 0;
-}
-
-void RemoveEveryMarkedName(void)
+std::vector<std::shared_ptr<HandleRecord>> EveryHandleRecord(void)
 {
     HandleTable& table = Table();
     std::lock_guard<std::mutex> guard(table.lock);
+    std::vector<std::shared_ptr<HandleRecord>> records;
     for (auto& entry : table.records)
-        RemoveMarkedName(entry.second.get());
+        records.push_back(entry.second);
+    return records;
 }
 
 BOOL CloseHandle(HANDLE object)
@@ -108,7 +96,7 @@ BOOL CloseHandle(HANDLE object)
         record = std::move(entry->second);
         table.records.erase(entry);
     }
-    RemoveMarkedName(record.get());
+    DWORD named = SettleFileName(record.get());
     // When no call on another thread still uses the object, close it here so that a failing close
     // (a write-back error) reaches the caller; otherwise the last user's reference closes it.
     if (record->fd >= 0 && record.use_count() == 1) {
@@ -118,6 +106,10 @@ BOOL CloseHandle(HANDLE object)
             SetLastError(ErrorFromErrno(errno, ERROR_GEN_FAILURE));
             return FALSE;
         }
+    }
+    if (named != 0) {
+        SetLastError(named);
+        return FALSE;
     }
     return TRUE;
 }

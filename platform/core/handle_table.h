@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "parcella_layer.h"
 
@@ -26,15 +27,12 @@ struct ReadAhead {
     char bytes[READ_AHEAD_SIZE];
 };
 
-// What a file handle opened with DELETE keeps for marking its file for deletion.
+// What a file handle opened with DELETE keeps for marking its file for deletion (file_disposition.cpp).
 struct FileDisposition {
-    std::string name;       // the name it was opened under
-    int access = 0;         // O_RDONLY, O_WRONLY or O_RDWR
-    uint8_t exclusive = 0;  // the lock it holds is exclusive
-    uint8_t created = 0;    // this open made the file
-    uint8_t emptied = 0;    // this open emptied a file that was there
-    uint8_t marked = 0;     // the file goes when the handle is closed or the process ends
-    uint8_t unnamed = 0;    // marked, and made anew without a name: nothing is left to remove
+    std::string name;     // the name it was opened under
+    uint8_t unnamed = 0;  // made without a name, which it takes once complete
+    uint8_t marked = 0;   // the file goes when the handle is closed or the process ends
+    int replaced = -1;    // the file of that name that this one replaces, held until its name goes
 };
 
 struct HandleRecord {
@@ -57,7 +55,10 @@ std::shared_ptr<HandleRecord> LookupHandle(HANDLE handle, HandleKind kind);
 // The same for any kind of object.
 std::shared_ptr<HandleRecord> LookupAnyHandle(HANDLE handle);
 
-// Removes the name of a file that is marked for deletion and still has one, when the name still
-// leads to that file. CloseHandle does this for its handle; the end of the process for all of them.
-void RemoveMarkedName(HandleRecord* record);
+// What becomes of a file's name when its handle is closed: a marked file loses the name it still has,
+// an unmarked one made without a name takes it. 0, or the error of the naming.
+DWORD SettleFileName(HandleRecord* record);
+// At the end of the process: every marked file that still has a name loses it.
 void RemoveEveryMarkedName(void);
+// For that: every record in the table.
+std::vector<std::shared_ptr<HandleRecord>> EveryHandleRecord(void);

@@ -107,16 +107,15 @@ wait_end swapped
 no_join_file "$work/long" swapped
 swap_parts_1_and_2 "$work/long"
 
-# Killed outright while it joins: the old file of the target's name stays, at most the join file is
-# left beside it, never a partial file under the target's name.
+# Killed outright while it joins: the old file of the target's name stays, and nothing is left beside
+# it: the join file had no name.
 start killed "$bin/Mender" "$(quoted "$work/long/film.bin.pz00000")"
 wait_status killed "[0-9]+ von 100000 Teildateien zusammengefügt \(([1-9]|[1-7][0-9])%\)"
 kill -9 "$(program_pid killed)"
 expect_exit killed 137
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "killed: the file of the target's name was changed"
 left=$(ls "$work/long" | grep -v '\.pz[0-9]\{5\}$' | grep -vx film.bin || true)
-[ "$left" = "film.bin.join0" ] || [ -z "$left" ] || fail "killed: more than the join file was left: $left"
-rm -f "$work/long/film.bin.join0"
+[ -z "$left" ] || fail "killed: left beside the target: $left"
 
 # FIFOs, sockets and devices where the programs expect files: each is refused at once with the
 # program's open error, and none is waited on.

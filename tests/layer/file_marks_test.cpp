@@ -1,6 +1,7 @@
-// The mark for deletion (FileDispositionInfo): a file that its handle made and that is still empty
-// loses its name while marked and takes it back when unmarked, nothing of it outlives a killed
-// process, and every other marked file goes when it is closed.
+// Files that a handle with DELETE makes, and the mark for deletion (FileDispositionInfo): a new file
+// has no name until it is complete (unmarked, or closed without the mark), nothing of a marked one
+// outlives a killed process, a replaced file keeps its name until the new one is marked, and a file
+// that was only opened goes when it is closed with the mark.
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -72,13 +73,14 @@ protected:
 
 }  // namespace
 
-TEST_F(FileMarks, NewFileHasNoNameWhileMarked)
+TEST_F(FileMarks, NewFileTakesItsNameOnceComplete)
 {
     for (DWORD disposition : {(DWORD)CREATE_NEW, (DWORD)CREATE_ALWAYS}) {
         HANDLE file = Create(disposition);
         ASSERT_NE(INVALID_HANDLE_VALUE, file);
-        ASSERT_TRUE(SetMark(file, true));
+        EXPECT_EQ((DWORD)ERROR_SUCCESS, GetLastError());
         EXPECT_FALSE(Named(path));
+        ASSERT_TRUE(SetMark(file, true));
         EXPECT_TRUE(Write(file, "joined data"));
         // Marking twice changes nothing.
         EXPECT_TRUE(SetMark(file, true));
@@ -90,33 +92,34 @@ TEST_F(FileMarks, NewFileHasNoNameWhileMarked)
         // The lock is the handle's still: nobody else opens the file.
         EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                     OPEN_EXISTING, 0, nullptr));
-        EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
+        EXPECT_EQ((DWORD)ERROR_SHARING_VIOLATION, GetLastError());
         EXPECT_TRUE(CloseHandle(file));
         EXPECT_EQ("joined data", Contents(path));
         ASSERT_EQ(0, unlink(path.c_str()));
     }
+
+    // Never marked, it takes its name when it is closed; CREATE_NEW still refuses a name in use.
+    HANDLE file = Create(CREATE_NEW);
+    EXPECT_TRUE(Write(file, "closed"));
+    EXPECT_FALSE(Named(path));
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ("closed", Contents(path));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, Create(CREATE_NEW));
+    EXPECT_EQ((DWORD)ERROR_FILE_EXISTS, GetLastError());
+    EXPECT_EQ("closed", Contents(path));
 }
 
 TEST_F(FileMarks, MarkedFileGoesWithItsHandle)
 {
-    // Without a name from the start, and one that held data when it was marked, whose name stays
-    // until the close.
-    for (bool dataFirst : {false, true}) {
-        HANDLE file = Create(CREATE_NEW);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file);
-        if (dataFirst) {
-            EXPECT_TRUE(Write(file, "x"));
-        }
-        ASSERT_TRUE(SetMark(file, true));
-        EXPECT_EQ(dataFirst, Named(path)) << dataFirst;
-        EXPECT_TRUE(Write(file, "more"));
-        EXPECT_TRUE(CloseHandle(file));
-        EXPECT_FALSE(Named(path)) << dataFirst;
-    }
+    HANDLE file = Create(CREATE_NEW);
+    ASSERT_TRUE(SetMark(file, true));
+    EXPECT_TRUE(Write(file, "half"));
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_FALSE(Named(path));
 
     // A file that the handle only opened keeps its name until the close, and is gone then.
     WriteWholeFile(path, {'o', 'l', 'd'});
-    HANDLE file = Create(OPEN_EXISTING);
+    file = Create(OPEN_EXISTING);
     ASSERT_TRUE(SetMark(file, true));
     EXPECT_TRUE(Named(path));
     EXPECT_TRUE(CloseHandle(file));
@@ -145,21 +148,42 @@ TEST_F(FileMarks, KilledProcessLeavesNothingOfAMarkedFile)
     EXPECT_TRUE(std::filesystem::is_empty(folder.path));
 }
 
-TEST_F(FileMarks, FileThatReplacedAnotherKeepsItsModeWhileUnnamed)
+// CREATE_ALWAYS on a file of that name: the old file keeps its name and bytes, held against other
+// openers, until the new one is marked (and the old one goes) or takes the name; the new one has
+// the old one's mode.
+TEST_F(FileMarks, ReplacedFileKeepsItsNameUntilTheNewOneIsMarked)
 {
+    for (bool marks : {true, false}) {
+        WriteWholeFile(path, {'o', 'l', 'd'});
+        ASSERT_EQ(0, chmod(path.c_str(), 0640));
+        HANDLE file = Create(CREATE_ALWAYS, GENERIC_WRITE | DELETE);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        EXPECT_EQ((DWORD)ERROR_ALREADY_EXISTS, GetLastError());
+        EXPECT_EQ("old", Contents(path));
+        EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                    OPEN_EXISTING, 0, nullptr));
+        if (marks) {
+            ASSERT_TRUE(SetMark(file, true));
+            EXPECT_FALSE(Named(path));
+        }
+        EXPECT_TRUE(Write(file, "new"));
+        if (marks) {
+            ASSERT_TRUE(SetMark(file, false));
+        }
+        EXPECT_TRUE(CloseHandle(file));
+        struct stat status;
+        ASSERT_EQ(0, stat(path.c_str(), &status)) << marks;
+        EXPECT_EQ(0640u, status.st_mode & 07777) << marks;
+        EXPECT_EQ("new", Contents(path)) << marks;
+        ASSERT_EQ(0, unlink(path.c_str()));
+    }
+
+    // Marked and closed, neither is left.
     WriteWholeFile(path, {'o', 'l', 'd'});
-    ASSERT_EQ(0, chmod(path.c_str(), 0640));
     HANDLE file = Create(CREATE_ALWAYS, GENERIC_WRITE | DELETE);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
     ASSERT_TRUE(SetMark(file, true));
-    EXPECT_FALSE(Named(path));
-    EXPECT_TRUE(Write(file, "new"));
-    ASSERT_TRUE(SetMark(file, false));
     EXPECT_TRUE(CloseHandle(file));
-    struct stat status;
-    ASSERT_EQ(0, stat(path.c_str(), &status));
-    EXPECT_EQ(0640u, status.st_mode & 07777);
-    EXPECT_EQ("new", Contents(path));
+    EXPECT_FALSE(Named(path));
 }
 
 TEST_F(FileMarks, NameTakenMeanwhileIsNotTakenBack)
@@ -168,7 +192,7 @@ TEST_F(FileMarks, NameTakenMeanwhileIsNotTakenBack)
     ASSERT_TRUE(SetMark(file, true));
     WriteWholeFile(path, {'o', 't', 'h', 'e', 'r'});
     EXPECT_FALSE(SetMark(file, false));
-    EXPECT_EQ(ERROR_ALREADY_EXISTS, GetLastError());
+    EXPECT_EQ((DWORD)ERROR_ALREADY_EXISTS, GetLastError());
     EXPECT_TRUE(CloseHandle(file));
     EXPECT_EQ("other", Contents(path));
 }
@@ -178,10 +202,10 @@ TEST_F(FileMarks, MarkNeedsTheDeleteRight)
     HANDLE file = Create(CREATE_NEW, GENERIC_WRITE);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     EXPECT_FALSE(SetMark(file, true));
-    EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+    EXPECT_EQ((DWORD)ERROR_ACCESS_DENIED, GetLastError());
     FILE_BASIC_INFO basic = {};
     EXPECT_FALSE(SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic));
-    EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
     EXPECT_TRUE(CloseHandle(file));
     EXPECT_TRUE(Named(path));
 }
