@@ -68,11 +68,12 @@ int main(int argc, char** argv)
         PrintUsageLine(LAYER_PROGRAM_NAME);
         return 2;
     }
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
+    // One argument, or the words of one quoted path, joined again with the quotes at its ends.
+    std::string line = argc == 2 ? CommandLineArgument(argv[1]) : std::string();
+    for (int i = 1; argc > 2 && i < argc; ++i) {
         if (i > 1)
             line += ' ';
-        line += CommandLineArgument(argv[i]);
+        line += argv[i];
     }
     std::vector<char> commandLine(line.begin(), line.end());
     commandLine.push_back('\0');
