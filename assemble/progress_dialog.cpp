@@ -29,7 +29,6 @@ static void TellJoinStopped(const AssembleJob* job)
 
 INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-
     if (message == WM_INITDIALOG) {
         currentJob = (AssembleJob*)lParam;
         currentJob->window = window;
@@ -53,7 +52,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LP
     }
 
     if (message == WM_ENDSESSION) {
-        if (wParam != 0)
+        if (wParam != 0 && currentJob != NULL)
             TellJoinStopped(currentJob);
         return TRUE;
     }

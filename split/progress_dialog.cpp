@@ -24,7 +24,6 @@ static void TellSplitStopped(const SplitJob* job)
 
 INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-
     if (message == WM_INITDIALOG) {
         currentJob = (SplitJob*)lParam;
         currentJob->window = window;
@@ -48,7 +47,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LP
     }
 
     if (message == WM_ENDSESSION) {
-        if (wParam != 0)
+        if (wParam != 0 && currentJob != NULL)
             TellSplitStopped(currentJob);
         return TRUE;
     }

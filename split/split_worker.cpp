@@ -1,5 +1,6 @@
 // The split worker: writes the part files of one source, header then data slice, one after the
-// other, reporting before each part to the progress window.
+// other, reporting before each part to the progress window. Each part carries the mark for deletion
+// until it is complete, so that a failure or a kill leaves complete parts only.
 #include "file_transfer.h"
 #include "part_file.h"
 #include "split_job.h"

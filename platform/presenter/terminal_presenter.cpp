@@ -85,35 +85,9 @@ void WatchViews(void)
     }
 }
 
-// Descriptions that every terminal of the xterm family understands, and every terminal at all.
-const char* const FALLBACK_TERMINALS[] = {"xterm-256color", "vt100"};
-
-// Curses on the terminal that TERM describes; where the system has no description of that name (or
-// TERM is not set), the first that it has of the fallbacks, which a line on standard error names.
-SCREEN* NewTerminalScreen(void)
-{
-    const char* term = getenv("TERM");
-    bool named = term != nullptr && term[0] != '\0';
-    if (named) {
-        SCREEN* screen = newterm(term, device.output, device.input);
-        if (screen != nullptr)
-            return screen;
-    }
-    for (const char* fallback : FALLBACK_TERMINALS) {
-        SCREEN* screen = newterm(fallback, device.output, device.input);
-        if (screen == nullptr)
-            continue;
-        std::string used = std::string("verwendet wird \"") + fallback + "\".";
-        PresenterKeepMessage(named ? "Die Terminalbeschreibung \"" + std::string(term) + "\" ist unbekannt; " + used
-                                   : "TERM ist nicht gesetzt; " + used);
-        return screen;
-    }
-    return nullptr;
-}
-
 SCREEN* OpenCurses(void)
 {
-    SCREEN* screen = NewTerminalScreen();
+    SCREEN* screen = NewTerminalScreen(device.output, device.input);
     if (screen == nullptr)
         return nullptr;
     raw();  // Ctrl+C arrives as a key: the close request

@@ -27,6 +27,11 @@ struct TerminalDevice {
 bool OpenTerminalDevice(TerminalDevice* device);
 void CloseTerminalDevice(TerminalDevice* device);
 
+// Curses on the terminal that TERM describes; where the system has no description of that name (or
+// TERM is not set), on the first it has of those that every terminal of the xterm family, and then
+// every terminal, understands, which a kept line names. Null when it has none of them.
+struct screen* NewTerminalScreen(FILE* output, FILE* input);
+
 // Where a click lands: a button, or one arrow of an up-down control. Cells, bottom and right
 // exclusive.
 enum PresenterHitPart { HIT_BUTTON, HIT_SPIN_UP, HIT_SPIN_DOWN };
