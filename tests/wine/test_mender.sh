@@ -72,15 +72,22 @@ wait_window "Parcella - Überprüfung (1*" 60
 mv "$work/long/film.bin.pz00001" "$work/long/swap"
 mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
 mv "$work/long/swap" "$work/long/film.bin.pz00002"
-expect_box "Fehler" "Teildatei 00001 passt nicht zur Startteildatei."
+# The rest of the check takes half a minute under a 32-bit Wine.
+shown=$(read_box 120)
+[ "$shown" = "Fehler"$'\n'"Teildatei 00001 passt nicht zur Startteildatei." ] || fail "swapped: the box shows \"$shown\""
+drive press-box IDOK
 wait_end
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "swapped: the file of the target's name was changed"
 [ -z "$(ls "$work/long" | grep -F film.bin.join || true)" ] || fail "swapped: a join file was left"
 
 # Killed outright while it joins: the join file was marked for deletion, so the system removes it;
-# the file of the target's name keeps its bytes.
+# the file of the target's name keeps its bytes. (The check of 2000 parts takes seconds under Wine,
+# half a minute on a loaded machine.)
+mv "$work/long/film.bin.pz00001" "$work/long/swap"
+mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
+mv "$work/long/swap" "$work/long/film.bin.pz00002"
 start Mender.exe "$(windows_path "$work/long/film.bin.pz00000")"
-wait_window "Parcella - Zusammenfügung (*" 60
+wait_window "Parcella - Zusammenfügung (*" 300
 kill -KILL "$program_pid"
 within 30 program_ended || fail "killed: Mender.exe still runs"
 wait "$program_pid" 2>/dev/null || true
