@@ -12,6 +12,7 @@ struct AssembleJob {
     HANDLE target;        // the join file; null until the worker has created it after its checking pass
     const char* targetPath;  // the joined file's path: the start part's path without ".pz00000"
     char* joinPath;       // receives the join file's name: room for targetPath plus JOIN_SUFFIX_LENGTH
+    uint8_t joinMarked;   // the join file carries the mark for deletion (join_file.h)
     uint32_t bufferSize;  // 1 .. partSize - 17
     uint8_t* buffer;
     char* partPath;       // the start part's path; its last five characters are rewritten per part

@@ -145,7 +145,7 @@ DWORD WINAPI AssembleWorker(LPVOID parameter)
 
     // Created only now, so that a refused series leaves no file behind.
     if (result == 1) {
-        HANDLE target = CreateJoinFile(job->targetPath, job->joinPath);
+        HANDLE target = CreateJoinFile(job->targetPath, job->joinPath, &job->joinMarked);
         if (target == INVALID_HANDLE_VALUE) {
             ShowFailure(job, "Fehler beim Öffnen der Zieldatei aufgetreten.");
             result = 0;

@@ -119,6 +119,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     }
     std::memcpy(targetPath, commandLine, targetLength);
     targetPath[targetLength] = '\0';
+    // Where creating the target would have refused it: before any part is checked.
+    if (TargetMayBeReplaced(targetPath) != 1) {
+        FreeExchangeBuffer(buffer);
+        std::free(targetPath);
+        std::free(joinPath);
+        ShowError("Fehler beim Öffnen der Zieldatei aufgetreten.");
+        return 0;
+    }
 
     AssembleJob job = {};
     job.totalSize = series.totalSize;
@@ -127,6 +135,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     job.target = nullptr;
     job.targetPath = targetPath;
     job.joinPath = joinPath;
+    job.joinMarked = 0;
     job.bufferSize = bufferSize;
     job.buffer = buffer;
     job.partPath = commandLine;

@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench  # noqa: E402
 
 CALLS = ("openat,close,read,write,newfstatat,fstat,statx,fcntl,flock,fadvise64,ftruncate,fallocate,lseek,"
-         "pread64,pwrite64,madvise,mmap,munmap,sched_yield,rename,renameat,renameat2,link,linkat,"
+         "pread64,pwrite64,madvise,mmap,munmap,sched_yield,rename,renameat,renameat2,link,linkat,dup3,fchmod,fchown,"
          "unlink,unlinkat,fsync,fdatasync,copy_file_range,sendfile,splice")
 HUGE_PAGE = 2 << 20
 LARGE_MAPPING = 1 << 20
@@ -121,6 +121,8 @@ def normalize(calls, folder):
         result = result_of(result_text)
         if call == "openat":
             name = named(args[1])
+            if name is None and args[1].strip('"') == folder:
+                name = "(a file without a name in the folder)"
             if name is None:
                 continue
             started = True
@@ -139,8 +141,13 @@ def normalize(calls, folder):
             lines.append(line)
             if isinstance(result, int) and result > 0:
                 positions[fd] += result
+        elif call == "dup3":
+            old, new = number(args[0]), number(args[1])
+            if new in names:
+                lines.append("dup3 %s onto %s" % (names.get(old, "(elsewhere)"), names[new]))
+                positions[new] = 0
         elif call in ("close", "fcntl", "flock", "fadvise64", "ftruncate", "fallocate", "fsync", "fdatasync",
-                      "fstat"):
+                      "fstat", "fchmod", "fchown"):
             fd = number(args[0]) if args[0].lstrip("-").isdigit() else None
             if fd not in names:
                 continue

@@ -86,35 +86,79 @@ void OpenForReading(const std::string& path, uint8_t sequential, OpenFile* file)
     file->end = 0;
 }
 
-// CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, flags, NULL): a new file in one call, else
-// the existing one (or, through a link to nothing, the file it names). Write-only: no read-ahead hint.
-void CreateForWriting(const std::string& path, OpenFile* file)
+// A file that a handle with DELETE creates is made without a name in its folder, locked; a file of
+// that name that it replaces is held, not emptied, until the new one is marked for deletion.
+struct MadeFile {
+    OpenFile file;
+    std::string name;
+    int replaced;
+    struct stat replacedStatus;
+};
+
+void OpenWithoutName(MadeFile* made, int access)
 {
-    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
-    uint8_t created = 1;
-    file->fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    if (file->fd < 0 && errno == EEXIST) {
-        created = 0;
-        file->fd = open(path.c_str(), flags);
-        if (file->fd < 0 && errno == ENOENT) {
-            file->fd = open(path.c_str(), flags | O_CREAT, 0666);
-            created = 1;
-        }
+    std::string folder = made->name.substr(0, made->name.rfind('/') == std::string::npos ? 0 : made->name.rfind('/'));
+    made->file.fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | access | O_CLOEXEC, 0666);
+    if (made->file.fd < 0 || flock(made->file.fd, LOCK_EX | LOCK_NB) != 0)
+        Fail("cannot create", made->name);
+    if (made->replaced >= 0) {
+        int ignored = fchown(made->file.fd, made->replacedStatus.st_uid, made->replacedStatus.st_gid);
+        (void)ignored;
+        fchmod(made->file.fd, made->replacedStatus.st_mode & 07777);
     }
-    if (file->fd < 0)
-        Fail("cannot create", path);
-    FinishOpen(file, path, created, 1);
-    file->readsAhead = 0;
+    made->file.readsAhead = 0;
 }
 
-// CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL); 0 when the name is taken.
-uint8_t CreateNewFile(const std::string& path, OpenFile* file)
+// CreateFileA(path, GENERIC_WRITE | DELETE, 0, NULL, CREATE_ALWAYS, flags, NULL): the name looked at;
+// a file there is held. Write-only: no read-ahead hint.
+void CreateForWriting(const std::string& path, MadeFile* made)
 {
-    file->fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
-    if (file->fd < 0)
+    made->name = path;
+    made->replaced = -1;
+    if (lstat(path.c_str(), &made->replacedStatus) == 0) {
+        made->replaced = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (made->replaced < 0 || fstat(made->replaced, &made->replacedStatus) != 0 ||
+            flock(made->replaced, LOCK_EX | LOCK_NB) != 0)
+            Fail("cannot replace", path);
+    }
+    OpenWithoutName(made, O_WRONLY);
+}
+
+// SetFileInformationByHandle(FileDispositionInfo, TRUE): what the new file replaces loses its name.
+void MarkUnfinished(MadeFile* made)
+{
+    if (made->replaced < 0)
+        return;
+    struct stat open;
+    struct stat named;
+    if (fstat(made->replaced, &open) == 0 && lstat(made->name.c_str(), &named) == 0 &&
+        open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+        unlink(made->name.c_str());
+    close(made->replaced);
+    made->replaced = -1;
+}
+
+// SetFileInformationByHandle(FileDispositionInfo, FALSE): the file takes its name.
+void MarkFinished(MadeFile* made)
+{
+    if (linkat(made->file.fd, "", AT_FDCWD, made->name.c_str(), AT_EMPTY_PATH) != 0) {
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", made->file.fd);
+        if (linkat(AT_FDCWD, self, AT_FDCWD, made->name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            Fail("cannot name", made->name);
+    }
+}
+
+// CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, NULL, CREATE_NEW, 0, NULL);
+// 0 when the name is taken.
+uint8_t CreateNewFile(const std::string& path, MadeFile* made)
+{
+    struct stat status;
+    if (lstat(path.c_str(), &status) == 0)
         return 0;
-    FinishOpen(file, path, 1, 0);
-    file->readsAhead = 0;
+    made->name = path;
+    made->replaced = -1;
+    OpenWithoutName(made, O_RDWR);
     return 1;
 }
 
@@ -306,8 +350,10 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
     for (uint32_t index = 0; index < count; ++index) {
         Yield();
         std::string name = PartName(sourcePath, index);
-        OpenFile part;
-        CreateForWriting(name, &part);
+        MadeFile made;
+        CreateForWriting(name, &made);
+        MarkUnfinished(&made);
+        OpenFile& part = made.file;
         uint32_t dataSize = partSize - PART_HEADER_SIZE;
         if (remaining < dataSize)
             dataSize = static_cast<uint32_t>(remaining);
@@ -329,6 +375,7 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
         if (CopyData(&part, &source, dataSize, buffer, bufferSize) != 1)
             Fail("cannot copy into", name);
         Yield();
+        MarkFinished(&made);
         CloseFile(&part);
     }
 
@@ -337,23 +384,56 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
     return 0;
 }
 
+// Before the check, Mender makes sure that the join may take the target's name: GetFileAttributesA,
+// and for a file there an open for writing, shared, closed at once.
+void CheckTarget(const std::string& targetPath)
+{
+    struct stat status;
+    if (stat(targetPath.c_str(), &status) != 0)
+        return;
+    OpenFile target;
+    target.fd = open(targetPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (target.fd < 0)
+        Fail("cannot replace", targetPath);
+    if (fstat(target.fd, &status) != 0 || !S_ISREG(status.st_mode))
+        Fail("cannot replace", targetPath);
+    int flags = fcntl(target.fd, F_GETFL);
+    if (flags < 0 || fcntl(target.fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || flock(target.fd, LOCK_SH | LOCK_NB) != 0)
+        Fail("cannot replace", targetPath);
+    CloseFile(&target);
+}
+
 // Mender joins into a file of its own beside the target, the first free one of the names target.join0
-// to target.join9, once every further part has passed the check, and when the join is complete closes
-// it and moves it onto the target's name.
-std::string CreateJoinFile(const std::string& targetPath, OpenFile* joinFile)
+// to target.join9, marked for deletion, once every further part has passed the check; when the join
+// is complete, the file takes the replaced target's permission bits, group and owner, its name again,
+// and is closed and moved onto the target's name.
+void CreateJoinFile(const std::string& targetPath, MadeFile* joinFile)
 {
     for (char digit = '0'; digit <= '9'; ++digit) {
-        std::string joinPath = targetPath + ".join" + digit;
-        if (CreateNewFile(joinPath, joinFile) == 1)
-            return joinPath;
+        if (CreateNewFile(targetPath + ".join" + digit, joinFile) == 1) {
+            MarkUnfinished(joinFile);
+            return;
+        }
     }
     Fail("no free join file beside", targetPath);
 }
 
-void CompleteJoin(const std::string& joinPath, const std::string& targetPath, OpenFile* joinFile)
+void CompleteJoin(MadeFile* made, const std::string& targetPath)
 {
+    OpenFile* joinFile = &made->file;
+    struct stat target;
+    if (stat(targetPath.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) {
+        // GetFileSecurityA twice (the size, then the descriptor), then its three parts.
+        if (stat(targetPath.c_str(), &target) != 0 || stat(targetPath.c_str(), &target) != 0 ||
+            fchmod(joinFile->fd, target.st_mode & 0777) != 0)
+            Fail("cannot take the security of", targetPath);
+        int ignored = fchown(joinFile->fd, static_cast<uid_t>(-1), target.st_gid);
+        ignored = fchown(joinFile->fd, target.st_uid, static_cast<gid_t>(-1));
+        (void)ignored;
+    }
+    MarkFinished(made);
     CloseFile(joinFile);
-    MoveReplacing(joinPath, targetPath);
+    MoveReplacing(made->name, targetPath);
 }
 
 // The size of the part whose data begins where remaining bytes of the source are still to come.
@@ -394,6 +474,7 @@ int Join(const std::string& startPartPath, uint32_t settingBytes)
     if (buffer == nullptr)
         Fail("no memory for", startPartPath);
     std::string seriesPath = startPartPath.substr(0, startPartPath.size() - PART_SUFFIX_LENGTH);
+    CheckTarget(seriesPath);
 
     // The checking pass: every further part, nothing written.
     uint64_t remaining = start.sourceSize - (partSize - PART_HEADER_SIZE);
@@ -406,8 +487,9 @@ int Join(const std::string& startPartPath, uint32_t settingBytes)
         Yield();
     }
 
-    OpenFile joinFile;
-    std::string joinPath = CreateJoinFile(seriesPath, &joinFile);
+    MadeFile made;
+    CreateJoinFile(seriesPath, &made);
+    OpenFile& joinFile = made.file;
 
     // The joining pass: every part once more, its data to the end of the join file.
     remaining = start.sourceSize;
@@ -422,7 +504,7 @@ int Join(const std::string& startPartPath, uint32_t settingBytes)
         Yield();
     }
 
-    CompleteJoin(joinPath, seriesPath, &joinFile);
+    CompleteJoin(&made, seriesPath);
     FreeExchangeBuffer(buffer);
     return 0;
 }

@@ -1,4 +1,5 @@
 // The split program's progress window: runs SplitWorker and ends with 0 when the split succeeded.
+// When the session ends, and the process with it, it says what the run leaves.
 #include "progress_dialog.h"
 
 #include "file_transfer.h"
@@ -9,10 +10,20 @@
 static SplitJob* currentJob = NULL;
 static HANDLE workerThread = NULL;
 
+// The part being written carries the mark for deletion, so it goes with the process; the parts
+// before it are complete.
+static void TellSplitStopped(const SplitJob* job)
+{
+    char text[64];
+    if (job->partsWritten == 0)
+        lstrcpyA(text, "abgebrochen: keine Teildatei geschrieben");
+    else
+        wsprintfA(text, "abgebrochen: Teildateien 00000 bis %.5lu geschrieben", (DWORD)(job->partsWritten - 1));
+    OutputDebugStringA(text);
+}
+
 INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    (void)wParam;
-
     if (message == WM_INITDIALOG) {
         currentJob = (SplitJob*)lParam;
         currentJob->window = window;
@@ -32,6 +43,12 @@ INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LP
             EndDialog(window, 0);
         else
             EndDialog(window, -1);
+        return TRUE;
+    }
+
+    if (message == WM_ENDSESSION) {
+        if (wParam != 0 && currentJob != NULL)
+            TellSplitStopped(currentJob);
         return TRUE;
     }
 

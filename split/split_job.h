@@ -17,6 +17,7 @@ struct SplitJob {
     uint32_t bufferSize;      // 1 .. partSize - 17
     HWND window;              // the progress window, set before the worker starts
     uint8_t succeeded;        // set by the worker
+    uint32_t partsWritten;    // set by the worker: parts 0 .. partsWritten - 1 are complete
 };
 
 // 1 when every part name of the source path fits PART_NAME_BUFFER.

@@ -1,8 +1,10 @@
 // The split worker: writes the part files of one source, header then data slice, one after the
-// other, reporting before each part to the progress window.
+// other, reporting before each part to the progress window. Each part carries the mark for deletion
+// until it is complete, so that a failure or a kill leaves complete parts only.
 #include "file_transfer.h"
 #include "part_file.h"
 #include "split_job.h"
+#include "unfinished_file.h"
 
 // Writes one header field of width bytes; a write that takes fewer bytes counts as failed.
 static uint8_t WriteField(HANDLE file, const uint8_t* bytes, DWORD width)
@@ -29,10 +31,13 @@ static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining)
     char name[PART_NAME_BUFFER];
     MakePartName(name, job->sourcePath, index);
 
-    HANDLE part = CreateFileA(name, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+    // Marked for deletion until it is complete (DELETE for the mark): a failure or a kill leaves no
+    // half-made part.
+    HANDLE part = CreateFileA(name, GENERIC_WRITE | DELETE, 0, NULL, CREATE_ALWAYS,
                               FILE_FLAG_RANDOM_ACCESS | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
     if (part == INVALID_HANDLE_VALUE)
         return 0;
+    MarkUnfinished(part);
 
     uint8_t marker[1];
     marker[0] = (uint8_t)(index == 0 ? START_MARKER : NEXT_MARKER);
@@ -68,7 +73,12 @@ static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining)
     }
     Sleep(0);
 
-    // The part is written once its data is; a failed close changes nothing about that.
+    // The part is written once its data is and it has lost the mark; a failed close changes nothing
+    // about that.
+    if (MarkFinished(part) != 1) {
+        CloseHandle(part);
+        return 0;
+    }
     CloseHandle(part);
     return 1;
 }
@@ -92,6 +102,8 @@ DWORD WINAPI SplitWorker(LPVOID parameter)
         Sleep(0);
         if (WritePart(job, index, &remaining) != 1)
             job->succeeded = 0;
+        else
+            job->partsWritten = index + 1;
     }
 
     PostMessageA(job->window, WM_WORKER_DONE, 0, 0);

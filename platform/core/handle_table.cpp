@@ -72,6 +72,16 @@ std::shared_ptr<HandleRecord> LookupHandle(HANDLE handle, HandleKind kind)
     return record;
 }
 
+std::vector<std::shared_ptr<HandleRecord>> EveryHandleRecord(void)
+{
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    std::vector<std::shared_ptr<HandleRecord>> records;
+    for (auto& entry : table.records)
+        records.push_back(entry.second);
+    return records;
+}
+
 BOOL CloseHandle(HANDLE object)
 {
     std::shared_ptr<HandleRecord> record;
@@ -86,6 +96,7 @@ BOOL CloseHandle(HANDLE object)
         record = std::move(entry->second);
         table.records.erase(entry);
     }
+    DWORD named = SettleFileName(record.get());
     // When no call on another thread still uses the object, close it here so that a failing close
     // (a write-back error) reaches the caller; otherwise the last user's reference closes it.
     if (record->fd >= 0 && record.use_count() == 1) {
@@ -95,6 +106,10 @@ BOOL CloseHandle(HANDLE object)
             SetLastError(ErrorFromErrno(errno, ERROR_GEN_FAILURE));
             return FALSE;
         }
+    }
+    if (named != 0) {
+        SetLastError(named);
+        return FALSE;
     }
     return TRUE;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "parcella_layer.h"
 
@@ -25,10 +27,19 @@ struct ReadAhead {
     char bytes[READ_AHEAD_SIZE];
 };
 
+// What a file handle opened with DELETE keeps for marking its file for deletion (file_disposition.cpp).
+struct FileDisposition {
+    std::string name;     // the name it was opened under
+    uint8_t unnamed = 0;  // made without a name, which it takes once complete
+    uint8_t marked = 0;   // the file goes when the handle is closed or the process ends
+    int replaced = -1;    // the file of that name that this one replaces, held until its name goes
+};
+
 struct HandleRecord {
     HandleKind kind = HandleKind::File;
     int fd = -1;                          // files and named mutexes; closed with the last reference
     std::unique_ptr<ReadAhead> ahead;     // read-only files opened with share mode 0
+    std::unique_ptr<FileDisposition> disposition;  // files opened with DELETE
     std::shared_ptr<ThreadState> thread;  // threads
     ~HandleRecord();
 };
@@ -43,3 +54,11 @@ std::shared_ptr<HandleRecord> LookupHandle(HANDLE handle, HandleKind kind);
 
 // The same for any kind of object.
 std::shared_ptr<HandleRecord> LookupAnyHandle(HANDLE handle);
+
+// What becomes of a file's name when its handle is closed: a marked file loses the name it still has,
+// an unmarked one made without a name takes it. 0, or the error of the naming.
+DWORD SettleFileName(HandleRecord* record);
+// At the end of the process: every marked file that still has a name loses it.
+void RemoveEveryMarkedName(void);
+// For that: every record in the table.
+std::vector<std::shared_ptr<HandleRecord>> EveryHandleRecord(void);

@@ -3,7 +3,8 @@
 // writer that does not share writing) takes it exclusively, every other opener shared, so an exclusive
 // holder keeps all other openers out, in this process and in others. Only regular files are opened:
 // a folder has no data, and FIFOs, sockets and devices, which no Windows folder holds, are refused
-// too. Opening never waits: a FIFO would hold an open until a peer came.
+// too. Opening never waits: a FIFO would hold an open until a peer came. A file that a handle with
+// DELETE creates has no name until it is complete (file_disposition.h).
 #include <cerrno>
 #include <memory>
 
@@ -14,6 +15,7 @@
 
 #include "../core/error_codes.h"
 #include "../core/handle_table.h"
+#include "file_disposition.h"
 #include "file_names.h"
 
 namespace {
@@ -48,6 +50,26 @@ int OpenOrCreate(const char* fileName, int openFlags, uint8_t* created)
     return fd;
 }
 
+// The handle of an open file; lastError is what the open leaves as the last error.
+HANDLE EnterFile(int fd, int accessFlags, DWORD shareMode, DWORD flagsAndAttributes,
+                 std::unique_ptr<FileDisposition> disposition, DWORD lastError)
+{
+    // The read-ahead hint is about reading: a write-only handle has no use for it.
+    if ((flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) != 0 && accessFlags != O_WRONLY)
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    auto record = std::make_shared<HandleRecord>();
+    record->kind = HandleKind::File;
+    record->fd = fd;
+    if (accessFlags == O_RDONLY && shareMode == 0)
+        record->ahead = std::make_unique<ReadAhead>();
+    // A handle that may delete its file keeps what marking it for deletion needs.
+    record->disposition = std::move(disposition);
+    HANDLE handle = InsertHandle(std::move(record));
+    SetLastError(lastError);
+    return handle;
+}
+
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
@@ -71,6 +93,23 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     uint8_t truncates = (creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING) ? 1 : 0;
     if (creationDisposition == TRUNCATE_EXISTING && writes != 1)
         return FailOpen(-1, ERROR_INVALID_PARAMETER);
+
+    uint8_t exclusive = (shareMode == 0 || (writes == 1 && (shareMode & FILE_SHARE_WRITE) == 0)) ? 1 : 0;
+    auto disposition = (desiredAccess & DELETE) != 0 ? std::make_unique<FileDisposition>() : nullptr;
+    // A file that a handle with DELETE makes has no name until it is complete (file_disposition.h).
+    if (disposition && writes == 1 && (creationDisposition == CREATE_NEW || creationDisposition == CREATE_ALWAYS)) {
+        int unnamed = -1;
+        switch (OpenWithoutName(fileName, accessFlags, exclusive, creationDisposition, disposition.get(), &unnamed)) {
+        case UNNAMED_MADE: {
+            DWORD replaced = disposition->replaced >= 0 ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+            return EnterFile(unnamed, accessFlags, shareMode, flagsAndAttributes, std::move(disposition), replaced);
+        }
+        case UNNAMED_REFUSED:
+            return INVALID_HANDLE_VALUE;
+        case UNNAMED_NOT_HERE:
+            break;
+        }
+    }
 
     // No O_TRUNC here: the file is emptied only once this opener holds its lock.
     uint8_t created = 0;
@@ -113,25 +152,16 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     if (statusFlags < 0 || fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) != 0)
         return FailOpen(fd, ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
 
-    uint8_t exclusive = (shareMode == 0 || (writes == 1 && (shareMode & FILE_SHARE_WRITE) == 0)) ? 1 : 0;
     if (flock(fd, (exclusive == 1 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
         return FailOpen(fd, ErrorFromErrno(errno, ERROR_SHARING_VIOLATION));
 
     // A descriptor opened without write access cannot be emptied: that is a refusal too.
     if (truncates == 1 && created == 0 && ftruncate(fd, 0) != 0)
         return FailOpen(fd, (errno == EBADF || errno == EINVAL) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
-    // The read-ahead hint is about reading: a write-only handle has no use for it.
-    if ((flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) != 0 && accessFlags != O_WRONLY)
-        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    auto record = std::make_shared<HandleRecord>();
-    record->kind = HandleKind::File;
-    record->fd = fd;
-    if (accessFlags == O_RDONLY && shareMode == 0)
-        record->ahead = std::make_unique<ReadAhead>();
-    HANDLE handle = InsertHandle(std::move(record));
+    if (disposition)
+        disposition->name = fileName;
     // As on Windows: replacing or opening an existing file under CREATE_ALWAYS or OPEN_ALWAYS says so.
     uint8_t existed = (created == 0 && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)) ? 1 : 0;
-    SetLastError(existed == 1 ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return handle;
+    return EnterFile(fd, accessFlags, shareMode, flagsAndAttributes, std::move(disposition),
+                     existed == 1 ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
 }

@@ -1,4 +1,5 @@
-// ReadFile and WriteFile: the whole count at the current position, looping over short transfers.
+// ReadFile and WriteFile: the whole count at the current position, looping over short transfers. Once
+// the process is to end (process_end.h), a program thread that comes here stays.
 // On the hot path of large copies: one handle lookup, no allocation, no lock during the transfer (a
 // handle with a read-ahead holds its own lock, which no other handle shares).
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include "../core/error_codes.h"
 #include "../core/handle_table.h"
+#include "../core/process_end.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ bool ReadThroughAhead(int fd, ReadAhead* ahead, char* target, DWORD count, DWORD
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped)
 {
+    HoldIfEnding();
     if (bytesRead != nullptr)
         *bytesRead = 0;
     if (overlapped != nullptr || (buffer == nullptr && bytesToRead > 0)) {
@@ -116,6 +119,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped)
 {
+    HoldIfEnding();
     if (bytesWritten != nullptr)
         *bytesWritten = 0;
     if (overlapped != nullptr || (buffer == nullptr && bytesToWrite > 0)) {

@@ -31,24 +31,34 @@ const ProgramUsage USAGES[] = {
      "Cleaver und Mender). \"Deinstallieren\" entfernt alle Einträge wieder.\n"},
 };
 
-void Print(const std::string& windowsText)
+void Print(const std::string& windowsText, FILE* stream = stdout)
 {
     std::string bytes = LocaleTextFromWindows1252(windowsText);
-    fwrite(bytes.data(), 1, bytes.size(), stdout);
+    fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+const ProgramUsage* UsageOf(const char* programName)
+{
+    for (const ProgramUsage& usage : USAGES) {
+        if (strcmp(usage.name, programName) == 0)
+            return &usage;
+    }
+    return nullptr;
+}
+
+std::string UsageLine(const char* programName)
+{
+    const ProgramUsage* usage = UsageOf(programName);
+    std::string call = programName;
+    if (usage != nullptr && usage->call[0] != '\0')
+        call = call + " " + usage->call;
+    return "Aufruf: " + call + "\n";
 }
 
 void PrintHelp(const char* programName)
 {
-    std::string call = programName;
-    std::string purpose;
-    for (const ProgramUsage& usage : USAGES) {
-        if (strcmp(usage.name, programName) == 0) {
-            if (usage.call[0] != '\0')
-                call = call + " " + usage.call;
-            purpose = usage.purpose;
-        }
-    }
-    Print("Aufruf: " + call + "\n" + purpose +
+    const ProgramUsage* usage = UsageOf(programName);
+    Print(UsageLine(programName) + (usage != nullptr ? usage->purpose : "") +
           "Die Dialoge erscheinen im Terminal, auch wenn die Ausgabe umgeleitet ist: Tab wechselt\n"
           "das Feld, Auf und Ab ändern den Wert, Eingabe bestätigt, Esc bricht ab.\n"
           "Die Einstellung und die Integration stehen in der Registrierungsdatei\n");
@@ -74,4 +84,11 @@ bool AnswerHelpOrVersion(const char* programName, int argc, char** argv)
         PrintHelp(programName);
     fflush(stdout);
     return true;
+}
+
+void PrintUsageLine(const char* programName)
+{
+    setlocale(LC_CTYPE, "");
+    Print(UsageLine(programName), stderr);
+    fflush(stderr);
 }

@@ -1,15 +1,18 @@
-// The process entry of a Linux program: answers --help and --version; otherwise joins the arguments
-// into one command line, as Windows hands it to WinMain, shows the windows in the terminal when there
-// is one, and runs WinMain; at the end, the desktop files catch up with changes to the file
-// associations that no export has seen. Steward's current directory must be its program folder.
+// The process entry of a Linux program: answers --help and --version; otherwise takes the one
+// argument as the command line, as Windows hands it to WinMain, makes the stop signals end the run
+// cleanly, shows the windows in the terminal when there is one, and runs WinMain; at the end, the
+// desktop files catch up with changes to the file associations that no export has seen. Steward's
+// current directory must be its program folder.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "help_and_version.h"
+#include "process_stop.h"
 #include "program_folder.h"
 #include "layer/presenter_link.h"
 #include "parcella_layer.h"
+#include "../core/process_end.h"
 #include "../desktop/association_export.h"
 #include "../files/file_names.h"
 
@@ -37,21 +40,49 @@ std::string CommandLineArgument(const std::string& argument)
     return carried;
 }
 
+// The programs take one argument. Several are a mistake, unless together they are the Windows form
+// of one whole quoted path ("/my files/big.iso" split at its blanks), which the command line joins
+// again: Windows would join any number of them into a path that names another file.
+bool OneArgument(int argc, char** argv)
+{
+    if (argc <= 2)
+        return true;
+    std::string first = argv[1];
+    std::string last = argv[argc - 1];
+    if (first.size() < 1 || first[0] != '"' || last.size() < 1 || last.back() != '"')
+        return false;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        size_t begin = i == 1 ? 1 : 0;
+        size_t end = i == argc - 1 ? argument.size() - 1 : argument.size();
+        if (end < begin || argument.find('"', begin) < end)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (AnswerHelpOrVersion(LAYER_PROGRAM_NAME, argc, argv))
         return 0;
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
+    if (!OneArgument(argc, argv)) {
+        PrintUsageLine(LAYER_PROGRAM_NAME);
+        return 2;
+    }
+    // One argument, or the words of one quoted path, joined again with the quotes at its ends.
+    std::string line = argc == 2 ? CommandLineArgument(argv[1]) : std::string();
+    for (int i = 1; argc > 2 && i < argc; ++i) {
         if (i > 1)
             line += ' ';
-        line += CommandLineArgument(argv[i]);
+        line += argv[i];
     }
     std::vector<char> commandLine(line.begin(), line.end());
     commandLine.push_back('\0');
 
+    ProgramThreadBegins(GetCurrentThreadId());
+    InstallStopSignals();
     if (strcmp(LAYER_PROGRAM_NAME, "Steward") == 0)
         RequireProgramsInCurrentDirectory();
     PresenterStart();

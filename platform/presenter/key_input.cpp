@@ -1,7 +1,10 @@
 // The person's keys and clicks: read from curses on the presenter's thread, turned into the window
-// system's keys and handed to the thread that owns the active window.
+// system's keys and handed to the thread that owns the active window; Ctrl+C on a window that cannot
+// be closed interrupts the program instead.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+
+#include <csignal>
 
 #include "../text/windows1252_text.h"
 #include "terminal_presenter.h"
@@ -19,6 +22,19 @@ void Click(const std::vector<PresenterHit>& hits, int row, int column)
         LayerInputClickAt(hit.control, hit.point);
         return;
     }
+}
+
+// The active window has a title bar or a system menu, or it is a message box: the person can close
+// it. The progress window has none of these.
+bool ActiveWindowCanBeClosed(void)
+{
+    std::vector<LayerWindowView> views = LayerSnapshotViews();
+    for (auto view = views.rbegin(); view != views.rend(); ++view) {
+        if (!view->enabled)
+            continue;
+        return view->messageBox || (view->style & WS_CAPTION) == WS_CAPTION || (view->style & WS_SYSMENU) != 0;
+    }
+    return true;
 }
 
 void FunctionKey(wint_t key, const std::vector<PresenterHit>& hits, bool* resized)
@@ -102,7 +118,10 @@ void ReadTerminalInput(const std::vector<PresenterHit>& hits, bool* resized)
             LayerInputKey(LAYER_KEY_ESCAPE, 0);
             break;
         case CONTROL_C:
-            LayerInputKey(LAYER_KEY_CLOSE, 0);
+            if (ActiveWindowCanBeClosed())
+                LayerInputKey(LAYER_KEY_CLOSE, 0);
+            else
+                raise(SIGINT);
             break;
         default:
             Character(c);

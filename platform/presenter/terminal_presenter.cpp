@@ -87,7 +87,7 @@ void WatchViews(void)
 
 SCREEN* OpenCurses(void)
 {
-    SCREEN* screen = newterm(nullptr, device.output, device.input);
+    SCREEN* screen = NewTerminalScreen(device.output, device.input);
     if (screen == nullptr)
         return nullptr;
     raw();  // Ctrl+C arrives as a key: the close request
@@ -201,8 +201,7 @@ bool PresenterStart(void)
         return true;
     // Texts go out in the terminal's own encoding, also to standard error when there is none.
     setlocale(LC_CTYPE, "");
-    const char* term = getenv("TERM");
-    if (term == nullptr || term[0] == '\0' || !OpenTerminalDevice(&device))
+    if (!OpenTerminalDevice(&device))
         return false;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {

@@ -27,6 +27,11 @@ struct TerminalDevice {
 bool OpenTerminalDevice(TerminalDevice* device);
 void CloseTerminalDevice(TerminalDevice* device);
 
+// Curses on the terminal that TERM describes; where the system has no description of that name (or
+// TERM is not set), on the first it has of those that every terminal of the xterm family, and then
+// every terminal, understands, which a kept line names. Null when it has none of them.
+struct screen* NewTerminalScreen(FILE* output, FILE* input);
+
 // Where a click lands: cells (bottom and right exclusive) of a zone of a control's look, and the
 // point of the control that a click there hands it.
 struct PresenterHit {
@@ -40,7 +45,9 @@ struct PresenterHit {
 std::vector<PresenterHit> DrawViews(const std::vector<LayerWindowView>& views);
 
 // Reads every key and mouse event that is waiting and hands it to the window system. Sets *resized
-// when the terminal changed its size.
+// when the terminal changed its size. Ctrl+C is the close request (Esc) for a window that the person
+// can close; on one that cannot be closed (the progress window) it is what it is in any terminal
+// program: SIGINT.
 void ReadTerminalInput(const std::vector<PresenterHit>& hits, bool* resized);
 
 // The terminal's title shows the topmost window's text, as the task bar does on Windows, where the

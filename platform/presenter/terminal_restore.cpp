@@ -24,6 +24,7 @@ const int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
 const int SIGNAL_COUNT = sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0];
 
 struct sigaction previousActions[SIGNAL_COUNT];
+bool installedFor[SIGNAL_COUNT];
 bool handlersInstalled = false;
 
 struct termios savedModes;
@@ -92,7 +93,7 @@ void RestoreFromSignal(int signal)
     if (modesSaved == 1)
         tcsetattr(modesDescriptor, TCSANOW, &savedModes);
     for (int i = 0; i < SIGNAL_COUNT; ++i) {
-        if (CRASH_SIGNALS[i] == signal)
+        if (CRASH_SIGNALS[i] == signal && installedFor[i])
             sigaction(signal, &previousActions[i], nullptr);
     }
     errno = savedErrno;
@@ -116,11 +117,18 @@ void InstallCrashRestore(void)
         return;
     handlersInstalled = true;
     for (int i = 0; i < SIGNAL_COUNT; ++i) {
+        // Only signals that would end the process at once: one that the process handles itself (the
+        // programs' stop signals) gives the terminal back its own way.
+        installedFor[i] = false;
+        if (sigaction(CRASH_SIGNALS[i], nullptr, &previousActions[i]) != 0 ||
+            previousActions[i].sa_handler != SIG_DFL || (previousActions[i].sa_flags & SA_SIGINFO) != 0)
+            continue;
         struct sigaction action;
         memset(&action, 0, sizeof action);
         action.sa_handler = RestoreFromSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(CRASH_SIGNALS[i], &action, &previousActions[i]);
+        sigaction(CRASH_SIGNALS[i], &action, nullptr);
+        installedFor[i] = true;
     }
     struct sigaction park;
     memset(&park, 0, sizeof park);
@@ -154,6 +162,8 @@ void DisarmCrashRestore(void)
     if (!handlersInstalled)
         return;
     handlersInstalled = false;
-    for (int i = 0; i < SIGNAL_COUNT; ++i)
-        sigaction(CRASH_SIGNALS[i], &previousActions[i], nullptr);
+    for (int i = 0; i < SIGNAL_COUNT; ++i) {
+        if (installedFor[i])
+            sigaction(CRASH_SIGNALS[i], &previousActions[i], nullptr);
+    }
 }

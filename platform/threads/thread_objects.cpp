@@ -14,6 +14,7 @@
 
 #include "../core/error_codes.h"
 #include "../core/handle_table.h"
+#include "../core/process_end.h"
 
 struct ThreadState {
     LPTHREAD_START_ROUTINE routine = nullptr;
@@ -54,7 +55,11 @@ struct EndOfThread {
     ThreadState* state;
     uint8_t returned = 0;
     DWORD returnedCode = 0;
-    ~EndOfThread() { MarkEnded(state, returned == 1 ? returnedCode : pendingExitCode); }
+    ~EndOfThread()
+    {
+        ProgramThreadEnds();
+        MarkEnded(state, returned == 1 ? returnedCode : pendingExitCode);
+    }
 };
 
 void* RunThread(void* argument)
@@ -62,6 +67,7 @@ void* RunThread(void* argument)
     std::shared_ptr<ThreadState> state(std::move(*static_cast<std::shared_ptr<ThreadState>*>(argument)));
     delete static_cast<std::shared_ptr<ThreadState>*>(argument);
     currentThreadId = state->id;
+    ProgramThreadBegins(state->id);
     EndOfThread end{state.get()};
     end.returnedCode = state->routine(state->parameter);
     end.returned = 1;

@@ -1,7 +1,9 @@
 // The user's input: keys and clicks go to the thread that owns their window and are handled there,
 // by that thread's modal or message loop, as messages: a key through the dialog manager to the
 // focused control, a click as WM_LBUTTONDOWN and WM_LBUTTONUP to the control under it. The presenter
-// hands input over without waiting; tests wait until it has been handled.
+// hands input over without waiting; tests wait until it has been handled. Once the process is to end
+// from outside, input is dropped.
+#include "../core/process_end.h"
 #include "window_system.h"
 
 namespace {
@@ -14,6 +16,9 @@ bool AcceptsInputLocked(const Window* top)
 
 void DeliverInput(InputEvent event, bool wait)
 {
+    // A process that is ending takes no more input: what the person does then cannot start anything.
+    if (ProcessEnding())
+        return;
     std::unique_lock<std::mutex> held(TheWindowSystem().lock);
     Window* target = FindWindowLocked(event.target);
     if (target == nullptr)

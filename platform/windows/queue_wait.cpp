@@ -104,8 +104,13 @@ void WaitForWake(ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* don
     if (spinning && WokenWhileSpinning(queue, seen, done, otherCpu))
         return;
     queue->sleeping.store(true, std::memory_order_seq_cst);
-    while (!Woken(queue, seen, done))
+    while (!Woken(queue, seen, done)) {
+        // Nothing came before this look: only a wake-up from now on moves the count on.
+        queue->sleepSeen.store(seen, std::memory_order_relaxed);
+        queue->asleep.store(true, std::memory_order_seq_cst);
         SleepOnSignals(queue, seen);
+        queue->asleep.store(false, std::memory_order_relaxed);
+    }
     queue->sleeping.store(false, std::memory_order_relaxed);
 }
 

@@ -60,6 +60,10 @@ struct ThreadQueue {
     std::atomic<bool> sleeping;                   // the thread waits in the kernel: wake-ups must call
     std::atomic<int> senderCpu;  // the processor of the last thread that sent to it, when it sent
     alignas(64) std::atomic<int> waitCpu;  // the processor its thread was on when it last began to wait
+    // In the kernel's wait for a wake-up after seen, with nothing come before: for the end of the
+    // process, which waits until every thread of the program waits (session_end.h).
+    std::atomic<bool> asleep;
+    std::atomic<uint32_t> sleepSeen;
     DWORD threadId;
     std::atomic<SentMessage*> taken;  // out of the inbox, not yet answered, the oldest first
     SentMessage* lastTaken;

@@ -64,10 +64,10 @@ start missing "$bin/Cleaver" "$(quoted "$work/missing.bin")"
 expect_box missing "Fehler" "Fehler beim Öffnen der Quelldatei aufgetreten."
 wait_end missing
 
-# Two quoted paths become one path with a blank between them.
+# Two quoted paths are two arguments: the usage line, and nothing else happens.
 start twopaths "$bin/Cleaver" "$(quoted "$work/limits.bin")" "$(quoted "$work/limits.bin")"
-expect_box twopaths "Fehler" "Fehler beim Öffnen der Quelldatei aufgetreten."
-wait_end twopaths
+expect_exit twopaths 2
+expect_shows twopaths "Aufruf: Cleaver DATEI"
 
 make_source "$work/many.bin" 100001
 start many "$bin/Cleaver" "$(quoted "$work/many.bin")"

@@ -107,16 +107,15 @@ wait_end swapped
 no_join_file "$work/long" swapped
 swap_parts_1_and_2 "$work/long"
 
-# Killed outright while it joins: the old file of the target's name stays, at most the join file is
-# left beside it, never a partial file under the target's name.
+# Killed outright while it joins: the old file of the target's name stays, and nothing is left beside
+# it: the join file had no name.
 start killed "$bin/Mender" "$(quoted "$work/long/film.bin.pz00000")"
 wait_status killed "[0-9]+ von 100000 Teildateien zusammengefügt \(([1-9]|[1-7][0-9])%\)"
 kill -9 "$(program_pid killed)"
 expect_exit killed 137
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "killed: the file of the target's name was changed"
 left=$(ls "$work/long" | grep -v '\.pz[0-9]\{5\}$' | grep -vx film.bin || true)
-[ "$left" = "film.bin.join0" ] || [ -z "$left" ] || fail "killed: more than the join file was left: $left"
-rm -f "$work/long/film.bin.join0"
+[ -z "$left" ] || fail "killed: left beside the target: $left"
 
 # FIFOs, sockets and devices where the programs expect files: each is refused at once with the
 # program's open error, and none is waited on.
@@ -237,8 +236,8 @@ if "$bin/parcella-reg" query 'HKCR\*\shell\Datei_splitten\command' >/dev/null 2>
     fail "Steward registered a command from a folder with quotes"
 fi
 
-# A Mender whose worker thread cannot be made (the user's task limit: its own thread and the
-# presenter's two) shows the general error instead of ending in silence. The limit binds only a
+# A Mender whose worker thread cannot be made (the user's task limit: its own thread, the one that
+# waits for the stop signals and the presenter's two) shows the general error instead of ending in silence. The limit binds only a
 # user other than root.
 if [ "$(id -u)" = 0 ]; then
     mkdir -m 777 "$work/nobody"
@@ -246,7 +245,7 @@ if [ "$(id -u)" = 0 ]; then
     chmod 755 "$work"
     tasks=$(ps -L -u nobody --no-headers | wc -l || true)
     start nothread env PARCELLA_REGISTRY="$work/nobody/registry.db" setpriv --reuid=65534 --regid=65534 \
-        --clear-groups bash -c "ulimit -u $((tasks + 3)) && exec \"\$0\" \"\$1\"" \
+        --clear-groups bash -c "ulimit -u $((tasks + 4)) && exec \"\$0\" \"\$1\"" \
         "$bin/Mender" "$(quoted "$work/nobody/film.bin.pz00000")"
     expect_box nothread "Fehler" "Ein Fehler ist aufgetreten."
     wait_end nothread

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Mender in a terminal: a series that Cleaver wrote is joined byte for byte, and every kind of broken
-# series or wrong start part is refused with its exact box. A refused run leaves a file of the
-# target's name as it was, and no run opens a file numbered beyond its series: part n is a FIFO
-# there, which would hold the program for good if it were opened.
+# series, wrong start part or target that may not be replaced is refused with its exact box. A refused
+# run leaves a file of the target's name as it was, and no run opens a file numbered beyond its
+# series: part n is a FIFO there, which would hold the program for good if it were opened. A replaced
+# target passes its mode and owners on to the joined file.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
 
 # One series of 950 bytes in 117-byte parts, written by Cleaver; every case works on a copy.
@@ -110,6 +111,54 @@ cp "$folder/film.bin.pz00000" "$folder/film.bin.pz0000O"
 start_folder=$folder refused alone ".pz00000" "Fehler" "$SUFFIX_REFUSED"
 refused further "$folder/film.bin.pz00001" "Fehler" "$SUFFIX_REFUSED"
 refused letterO "$folder/film.bin.pz0000O" "Fehler" "$SUFFIX_REFUSED"
+
+# A target that may not be written is refused where creating it would have been, before the check
+# (which would have named the missing part 4): read-only, or, for a user other than root, another's.
+folder=$(fresh_copy readonly)
+rm "$folder/film.bin.pz00004"
+chmod a-w "$folder/film.bin"
+refused readonly "$folder/film.bin.pz00000" "Fehler" "Fehler beim Öffnen der Zieldatei aufgetreten."
+if [ "$(id -u)" = 0 ]; then
+    folder=$(fresh_copy others)
+    rm "$folder/film.bin.pz00004"
+    chmod 777 "$folder"
+    chmod 755 "$work"
+    start others env PARCELLA_REGISTRY="$folder/registry.db" setpriv --reuid=65534 --regid=65534 --clear-groups \
+        "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
+    expect_box others "Fehler" "Fehler beim Öffnen der Zieldatei aufgetreten."
+    wait_end others
+    [ "$(cat "$folder/film.bin")" = "keep me" ] || fail "others: the file of the target's name was changed"
+else
+    echo "skipped: a target of another user (needs root to run Mender as another user)"
+fi
+
+# A replaced target keeps who may use it: its permission bits, and owner and group where the process
+# may set them.
+folder=$(fresh_copy private)
+chmod 600 "$folder/film.bin"
+owners=$(stat -c '%u:%g' "$folder/film.bin")
+if [ "$(id -u)" = 0 ]; then
+    owners=1234:4321
+    chown "$owners" "$folder/film.bin"
+fi
+start private "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
+expect_box_matching private "Zusammenfassung" "$JOINED"
+wait_end private
+cmp "$work/original/film.bin" "$folder/film.bin" || fail "private: the joined file differs from the source"
+expect_equal "$(stat -c '%a %u:%g' "$folder/film.bin")" "600 $owners" "private: the joined file's mode and owners"
+
+# Other files have all ten names of the join file: the open error, and a line on standard error
+# names them; those files keep their bytes.
+folder=$(fresh_copy taken)
+for digit in 0 1 2 3 4 5 6 7 8 9; do
+    echo "not ours" >"$folder/film.bin.join$digit"
+done
+refused taken "$folder/film.bin.pz00000" "Fehler" "Fehler beim Öffnen der Zieldatei aufgetreten."
+screen taken -J | grep -qxF "Die Namen $folder/film.bin.join0 bis $folder/film.bin.join9 sind von anderen Dateien belegt." ||
+    fail "taken: no line names the join file's names"
+for digit in 0 1 2 3 4 5 6 7 8 9; do
+    [ "$(cat "$folder/film.bin.join$digit")" = "not ours" ] || fail "taken: film.bin.join$digit was changed"
+done
 
 start nostart "$bin/Mender" "$(quoted "$work/none.pz00000")"
 expect_box nostart "Fehler" "Fehler beim Öffnen der Startteildatei aufgetreten."

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The terminal presenter in a real terminal (tmux): the progress window while a worker reports, with
-# its bar, its status line in UTF-8 and its window text as the terminal's title; Enter, Esc and Ctrl+C
-# leave it running; Cleaver's part size dialog with its caption, fields, buttons, focus and a warning
-# box over it; the terminal given back as it was after a normal end, exit(), crash signals and signals
-# from outside; and 100000 reports cost about the same with and without a terminal. Each observation
+# its bar, its status line in UTF-8 and its window text as the terminal's title; Enter and Esc leave
+# it running; Cleaver's part size dialog with its caption, fields, buttons, focus and a warning box
+# over it; the terminal given back as it was after a normal end, exit(), crash signals, signals from
+# outside and Ctrl+C, which in the progress window is the interrupt; and 100000 reports cost about the same with and without a terminal. Each observation
 # is a check of its own, so that one run shows every one that fails.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
 
@@ -89,10 +89,9 @@ while IFS='|' read -r phase status_line window_title; do
     # A smaller terminal: the window moves to its middle.
     T resize-window -t "$name" -x 80 -y 24
     check expect_centred "$name"
-    # The window ignores Enter, Esc and the close request; the worker goes on when told.
+    # The window ignores Enter and Esc; the worker goes on when told.
     keys "$name" Enter
     keys "$name" Escape
-    keys "$name" C-c
     sleep 0.5
     check expect_shows "$name" "$status_line"
     check expect_running "$name"
@@ -115,6 +114,10 @@ while read -r name expected options; do
         wait_for "$name" "Teildateien erstellt"
         kill "-${name^^}" "$(program_pid "$name")"
         ;;
+    interrupt)
+        wait_for "$name" "Teildateien erstellt"
+        keys "$name" C-c
+        ;;
     esac
     check expect_restored "$name" "$expected"
     # The title from before, the host's name in tmux, is back.
@@ -126,6 +129,7 @@ segv 139 --crash-at 2
 abort 134 --abort-at 2
 term 143 --hold 2
 hup 129 --hold 2
+interrupt 130 --hold 2
 EOF
 
 # --- Cleaver's part size dialog: caption bar, empty fields with their spinners, labels, group box,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Linux programs as a person starts them from a shell: with their input and output in pipes and
 # logs, under terminals that keep a title stack and one that does not, in locales that are not UTF-8,
-# with --help and --version, and without any terminal. What stays afterwards: the terminal's title
-# and modes as they were, and the line of every box that was shown, on standard error.
+# with --help and --version, with more than one argument, under a TERM the system does not know, and
+# without any terminal. What stays afterwards: the terminal's title and modes as they were, and the
+# line of every box that was shown, on standard error.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
 
 root=$(cd "$e2e_here/../.." && pwd)
@@ -132,6 +133,42 @@ start dashes "$bin/Cleaver" ./--help
 wait_for dashes "$PART_SIZE_DIALOG"
 keys dashes Escape
 wait_end dashes
+
+# --- More than one argument: the usage line of --help on standard error, exit code 2, and no file
+# touched, not even the registry file.
+for program in Cleaver Mender Steward; do
+    usage=$("$bin/$program" --help </dev/null | head -1)
+    status=0
+    PARCELLA_REGISTRY=$work/untouched.db "$bin/$program" "$work/film.bin" "$work/film.orig" </dev/null \
+        >"$work/two.out" 2>"$work/two.err" || status=$?
+    check expect_equal "$status: $(cat "$work/two.err")" "2: $usage" "$program with two arguments"
+    check expect_equal "$(cat "$work/two.out")" "" "$program with two arguments, on standard output"
+done
+[ ! -e "$work/untouched.db" ] || fail "a program with two arguments wrote the registry file"
+# Two words are two arguments, even where a file has both as its name; together in the Windows
+# form of one quoted path, they are that path.
+cp "$work/film.bin" "$work/one part.bin"
+status=0
+"$bin/Cleaver" "$work/one" "part.bin" </dev/null >/dev/null 2>&1 || status=$?
+check expect_equal "$status" 2 "Cleaver with two words of a name"
+start quotedwords "$bin/Cleaver" "\"$work/one" "part.bin\""
+wait_for quotedwords "$PART_SIZE_DIALOG"
+keys quotedwords Escape
+wait_end quotedwords
+[ -z "$(ls "$work" | grep -F "one part.bin.pz" || true)" ] || fail "parts written for \"one part.bin\""
+
+# --- A TERM that the system has no description of, or none at all: drawn with the description that
+# every terminal of the xterm family understands, which a line on standard error names.
+start unknownterm env TERM=foot-extra "$bin/Cleaver" "$work/film.bin"
+wait_for unknownterm "$PART_SIZE_DIALOG"
+keys unknownterm Escape
+check expect_restored unknownterm 0
+check shows_line unknownterm 'Die Terminalbeschreibung "foot-extra" ist unbekannt; verwendet wird "xterm-256color"\.'
+start noterm env -u TERM "$bin/Cleaver" "$work/film.bin"
+wait_for noterm "$PART_SIZE_DIALOG"
+keys noterm Escape
+check expect_restored noterm 0
+check shows_line noterm 'TERM ist nicht gesetzt; verwendet wird "xterm-256color"\.'
 
 # --- Without any terminal (a session of its own, no controlling terminal): the dialog's title and
 # that it needs a terminal, then Cleaver's own error.

@@ -2,7 +2,8 @@
 # Mender.exe under Wine: joins a series that Cleaver.exe wrote back into the source byte for byte,
 # and refuses a series with a missing part with its box, leaving a file of the target's name alone.
 # A link of the target's name is replaced itself, never what it leads to; a part changed after the
-# check passed it is refused when it is joined.
+# check passed it is refused when it is joined. A killed join leaves no join file; a target that may
+# not be written is refused before the check; a replaced one passes on its attributes and access.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_wine.sh" "$1"
 
 install_program Cleaver.exe
@@ -71,9 +72,71 @@ wait_window "Parcella - Überprüfung (1*" 60
 mv "$work/long/film.bin.pz00001" "$work/long/swap"
 mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
 mv "$work/long/swap" "$work/long/film.bin.pz00002"
-expect_box "Fehler" "Teildatei 00001 passt nicht zur Startteildatei."
+# The rest of the check takes half a minute under a 32-bit Wine.
+shown=$(read_box 120)
+[ "$shown" = "Fehler"$'\n'"Teildatei 00001 passt nicht zur Startteildatei." ] || fail "swapped: the box shows \"$shown\""
+drive press-box IDOK
 wait_end
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "swapped: the file of the target's name was changed"
 [ -z "$(ls "$work/long" | grep -F film.bin.join || true)" ] || fail "swapped: a join file was left"
+
+# Killed outright while it joins: the join file was marked for deletion, so the system removes it;
+# the file of the target's name keeps its bytes. (The check of 2000 parts takes seconds under Wine,
+# half a minute on a loaded machine.)
+mv "$work/long/film.bin.pz00001" "$work/long/swap"
+mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
+mv "$work/long/swap" "$work/long/film.bin.pz00002"
+start Mender.exe "$(windows_path "$work/long/film.bin.pz00000")"
+wait_window "Parcella - Zusammenfügung (*" 300
+kill -KILL "$program_pid"
+within 30 program_ended || fail "killed: Mender.exe still runs"
+wait "$program_pid" 2>/dev/null || true
+program_pid=
+no_join_file() {
+    [ -z "$(ls "$1" | grep -F film.bin.join || true)" ]
+}
+within 10 no_join_file "$work/long" || fail "killed: a join file was left: $(ls "$work/long" | grep -F film.bin.join)"
+[ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "killed: the file of the target's name was changed"
+
+# What stands under the target's name. Part 4 is missing, so a refusal before the check shows the
+# target's open error, and one after it would name the part.
+mkdir "$work/targets"
+cp "$work/split here/"film.bin.pz* "$work/targets/"
+mv "$work/targets/film.bin.pz00004" "$work/part4"
+target_open_refused() {
+    start Mender.exe "$(windows_path "$work/targets/film.bin.pz00000")"
+    expect_box "Fehler" "Fehler beim Öffnen der Zieldatei aufgetreten."
+    wait_end
+}
+# Read-only (Wine shows a file without write bits so): refused, and kept.
+echo "keep me" >"$work/targets/film.bin"
+chmod a-w "$work/targets/film.bin"
+target_open_refused
+[ "$(cat "$work/targets/film.bin")" = "keep me" ] || fail "read-only: the target was changed"
+chmod u+w "$work/targets/film.bin"
+# Other files have all ten names of the join file: refused, and those files keep their bytes.
+for digit in 0 1 2 3 4 5 6 7 8 9; do
+    echo "not ours" >"$work/targets/film.bin.join$digit"
+done
+mv "$work/part4" "$work/targets/film.bin.pz00004"
+target_open_refused
+for digit in 0 1 2 3 4 5 6 7 8 9; do
+    [ "$(cat "$work/targets/film.bin.join$digit")" = "not ours" ] || fail "taken: film.bin.join$digit was changed"
+    rm "$work/targets/film.bin.join$digit"
+done
+
+# A replaced target passes on how it is shown (hidden) and, as far as Wine maps an access list to
+# Unix permission bits, who may use it: nobody else may read the joined file of a private target.
+chmod 600 "$work/targets/film.bin"
+"$run_wine" attrib +h "$(windows_path "$work/targets/film.bin")" >/dev/null 2>&1
+start Mender.exe "$(windows_path "$work/targets/film.bin.pz00000")"
+expect_box_matching "Zusammenfassung" "Die 10 Teildateien wurden zusammengefügt in eine 950 Bytes große Datei.
+
+Dauer der Zusammenfügung: 0 Minuten und [0-5][0-9] Sekunden"
+wait_end
+cmp "$work/split here/film.bin" "$work/targets/film.bin" || fail "private: the joined file differs from the source"
+shown=$("$run_wine" attrib "$(windows_path "$work/targets/film.bin")" 2>/dev/null | tr -d '\r')
+[[ "$shown" == *H*film.bin ]] || fail "private: the joined file is not hidden: $shown"
+[[ "$(stat -c %a "$work/targets/film.bin")" == *0 ]] || fail "private: others may use the joined file: $(stat -c %a "$work/targets/film.bin")"
 
 finish

@@ -46,6 +46,7 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define WM_GETTEXTLENGTH 0x000E
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
+#define WM_ENDSESSION 0x0016
 #define WM_GETDLGCODE 0x0087
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
@@ -60,6 +61,10 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define WM_APP 0x8000
 
 #define SC_CLOSE 0xF060
+
+// WM_ENDSESSION's lParam: why the session ends. The process is ended once the message returns.
+#define ENDSESSION_CLOSEAPP 0x00000001u
+#define ENDSESSION_LOGOFF 0x80000000u
 
 #define MK_LBUTTON 0x0001
 
@@ -220,6 +225,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 
 // Message boxes: modal on the calling thread; the pressed button, or 0 when no box can be shown.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// A line for whoever watches the program, where Windows hands it to a debugger: on standard error,
+// after the windows are gone while the terminal shows them, like the boxes' lines.
+void OutputDebugStringA(LPCSTR text);
 
 // Common controls.
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);

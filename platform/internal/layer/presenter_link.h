@@ -83,8 +83,10 @@ void LayerInputClick(HWND control);
 
 // The presenter itself (platform/presenter). Start takes the terminal: standard input and output
 // when both are one, else the process's controlling terminal (/dev/tty), as curses programs do in a
-// pipe; false when there is none (or TERM is not set), and then no dialog can be created. Stop gives
-// the terminal back as it was found and then writes the kept lines to standard error.
+// pipe; false when there is none, and then no dialog can be created. A terminal that TERM does not
+// name, or names with no description on the system, is drawn with a description that every terminal
+// of the xterm family (else every terminal) understands, and a kept line says which. Stop gives the
+// terminal back as it was found and then writes the kept lines to standard error.
 bool PresenterStart(void);
 void PresenterStop(void);
 bool PresenterActive(void);
@@ -94,3 +96,5 @@ void PresenterKeepMessage(const std::string& line);
 // Writes a line that is in the terminal's encoding already to standard error: at once, or, while the
 // presenter has the terminal, after Stop, in order with the boxes' lines. Any thread.
 void PresenterWriteLine(const std::string& line);
+// How many lines the programs have given OutputDebugStringA so far.
+uint64_t DebugLinesWritten(void);

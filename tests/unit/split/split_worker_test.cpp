@@ -1,5 +1,5 @@
 // The split worker end to end on a thread of its own, reporting to a window on this thread: names,
-// sizes, headers and data of the parts, and what a failure leaves on disk.
+// sizes, headers and data of the parts, and what a failure leaves on disk: complete parts only.
 #include <cstdlib>
 #include <filesystem>
 
@@ -98,6 +98,7 @@ TEST_F(SplitWorkerTest, WritesEverySeriesCompletely)
         Prepare(item.sourceSize, item.partSize, item.bufferSize);
         EXPECT_EQ(0u, Run());
         EXPECT_EQ(1, job.succeeded);
+        EXPECT_EQ(item.count, job.partsWritten);
 
         std::vector<uint8_t> joined;
         for (uint32_t i = 0; i < item.count; ++i) {
@@ -158,6 +159,7 @@ void SplitWorkerTest::ExpectStoppedAtPartThree(const std::vector<uint8_t>& old, 
 {
     EXPECT_EQ(0u, Run());
     EXPECT_EQ(0, job.succeeded);
+    EXPECT_EQ(3u, job.partsWritten);
     if (held != INVALID_HANDLE_VALUE)
         CloseHandle(held);
     for (uint32_t i = 0; i < 3; ++i)
@@ -195,7 +197,9 @@ TEST_F(SplitWorkerTest, ReadOnlyPartStopsTheRun)
     ExpectStoppedAtPartThree(old, INVALID_HANDLE_VALUE);
 }
 
-TEST_F(SplitWorkerTest, DiskFullLeavesTheFailingPartShort)
+// The part that the disk cannot hold carried the mark for deletion while it was written: it is gone,
+// and the parts before it are complete.
+TEST_F(SplitWorkerTest, DiskFullRemovesTheFailingPart)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "a small file system is mounted on Linux only";
@@ -218,15 +222,12 @@ TEST_F(SplitWorkerTest, DiskFullLeavesTheFailingPartShort)
     EXPECT_EQ(0u, Run());
     EXPECT_EQ(0, job.succeeded);
 
-    uint32_t failed = 0;
-    while (failed < 20 && ReadWholeFile(PartName(failed)) == ExpectedPart(failed, 20))
-        failed = failed + 1;
+    uint32_t failed = job.partsWritten;
     EXPECT_GT(failed, 0u);
     EXPECT_LT(failed, 20u);
-    std::vector<uint8_t> shortPart = ReadWholeFile(PartName(failed));
-    std::vector<uint8_t> expected = ExpectedPart(failed, 20);
-    EXPECT_LT(shortPart.size(), expected.size());
-    EXPECT_EQ(std::vector<uint8_t>(expected.begin(), expected.begin() + shortPart.size()), shortPart);
+    for (uint32_t i = 0; i < failed; ++i)
+        EXPECT_EQ(ExpectedPart(i, 20), ReadWholeFile(PartName(i))) << i;
+    EXPECT_FALSE(FileExists(PartName(failed)));
     EXPECT_FALSE(FileExists(PartName(failed + 1)));
 #endif
 }

@@ -1,0 +1,31 @@
+// GetFileAttributesA: what Windows would say of the file that a name leads to. A Linux file has only
+// its permission bits to show: without any write bit it is read-only, as CreateFileA treats it.
+#include <cerrno>
+
+#include <sys/stat.h>
+
+#include "../core/error_codes.h"
+#include "file_names.h"
+
+DWORD GetFileAttributesA(LPCSTR fileName)
+{
+    if (fileName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (IsNameWindowsCannotHave(fileName) == 1) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    struct stat status;
+    if (stat(fileName, &status) != 0) {
+        int error = errno;
+        SetLastError(error == ENOENT ? MissingPathError(fileName) : ErrorFromErrno(error, ERROR_ACCESS_DENIED));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(status.st_mode))
+        return FILE_ATTRIBUTE_DIRECTORY;
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return FILE_ATTRIBUTE_READONLY;
+    return FILE_ATTRIBUTE_NORMAL;
+}

@@ -1,0 +1,17 @@
+// Files that a handle with DELETE creates: made without a name, which they take once complete
+// (file_disposition.cpp).
+#pragma once
+
+#include "../core/handle_table.h"
+
+enum UnnamedOutcome {
+    UNNAMED_MADE,     // *fd is the new file, made describes it
+    UNNAMED_REFUSED,  // the creation is refused; the last error says why
+    UNNAMED_NOT_HERE  // the ordinary way must make it (a link of that name, or no unnamed files here)
+};
+
+// For CreateFileA with CREATE_NEW or CREATE_ALWAYS, write access (access: O_WRONLY or O_RDWR) and
+// DELETE: the file without a name in the folder of fileName, locked as exclusive says. An existing
+// file of that name (CREATE_ALWAYS) is held, not emptied, until the new one takes its place.
+UnnamedOutcome OpenWithoutName(const char* fileName, int access, uint8_t exclusive, DWORD creationDisposition,
+                               FileDisposition* made, int* fd);

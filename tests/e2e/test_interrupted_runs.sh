@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Runs ended from outside: kill -9, SIGTERM, SIGHUP and Ctrl+C, each at ten points of a long join and
+# of a long split, the points chosen by the progress shown. A join leaves the old target or the
+# complete new one, and no join file; a split leaves complete parts only, the first k of the series.
+# A stop signal ends the run cleanly: the terminal is given back, one line says what remains (and
+# it agrees with what is on disk), and the exit status is the one shells expect for the signal. In
+# the part size dialog Ctrl+C stays Esc, and a stop signal ends it with nothing written.
+source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
+
+# Named mutexes of this run's own, beside nothing of another run.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# 100000 parts of one data byte each: long enough to act on at any point of the progress.
+make_source "$work/long.bin" 100000 6
+mkdir "$work/join"
+python3 "$series" write "$work/long.bin" 18 "$work/join/film.bin"
+echo "keep me" >"$work/join/film.bin"
+
+# The order of the progress window's phases, and the status line's phase and percentage.
+phase_rank() {
+    case $1 in
+    geprüft) echo 1 ;;
+    zusammengefügt) echo 2 ;;
+    erstellt) echo 1 ;;
+    *) echo 0 ;;
+    esac
+}
+
+progress() {
+    screen "$1" | sed -n 's/.* von [0-9]* Teildateien \([^ ]*\) (\([0-9]*\)%).*/\1 \2/p' | head -1
+}
+
+# reached NAME PHASE PERCENT: the run has come to the point, or beyond it: a later phase, its end (the
+# summary box), or the program's.
+reached() {
+    local shown phase percent
+    ended "$1" && return 0
+    shows "$1" "Zusammenfassung" && return 0
+    shown=$(progress "$1")
+    [ -n "$shown" ] || return 1
+    read -r phase percent <<<"$shown"
+    [ "$(phase_rank "$phase")" -gt "$(phase_rank "$2")" ] || { [ "$phase" = "$2" ] && [ "$percent" -ge "$3" ]; }
+}
+
+# stop NAME HOW: ends the program as HOW says; prints the exit status that this gives.
+stop() {
+    case $2 in
+    kill) kill -KILL "$(program_pid "$1")" && echo 137 ;;
+    term) kill -TERM "$(program_pid "$1")" && echo 143 ;;
+    hup) kill -HUP "$(program_pid "$1")" && echo 129 ;;
+    ctrl-c) keys "$1" C-c && echo 130 ;;
+    esac
+}
+
+# ended_as NAME HOW STATUS LINE FINISHED: the program ended by the stop, or, when it had finished
+# before (FINISHED 1: its summary showed), as the stop ends that box: Ctrl+C closes it. A stop signal
+# gives the terminal back and leaves LINE (or, at the summary, the layer's own) on it.
+ended_as() {
+    local name=$1 how=$2 status=$3 line=$4 finished=$5
+    within 30 ended "$name" || fail "$name: still running after the stop"
+    if [ "$how" = ctrl-c ] && [ "$finished" = 1 ]; then
+        status=0
+        line=
+    elif [ "$finished" = 1 ] && [ "$how" != kill ]; then
+        line="abgebrochen: Zusammenfassung"
+    fi
+    if [ "$how" = kill ]; then
+        # Nothing can give the terminal back after kill -9.
+        expect_exit "$name" "$status"
+        return 0
+    fi
+    expect_restored "$name" "$status"
+    if [ -n "$line" ]; then
+        screen "$name" -J | grep -qF -- "$line" || fail "$name: the screen does not show \"$line\""
+    fi
+}
+
+JOIN_POINTS="geprüft:10 geprüft:30 geprüft:50 geprüft:70 geprüft:90 zusammengefügt:10 zusammengefügt:30 zusammengefügt:50 zusammengefügt:70 zusammengefügt:90"
+SPLIT_POINTS="erstellt:5 erstellt:15 erstellt:25 erstellt:35 erstellt:45 erstellt:55 erstellt:65 erstellt:75 erstellt:85 erstellt:95"
+UNCHANGED="abgebrochen: nichts zusammengefügt, $work/join/film.bin ist unverändert"
+
+runs=0
+for how in kill term hup ctrl-c; do
+    for point in $JOIN_POINTS; do
+        name=join_${how}_${point%%:*}_${point##*:}
+        start "$name" "$bin/Mender" "$(quoted "$work/join/film.bin.pz00000")"
+        within 120 reached "$name" "${point%%:*}" "${point##*:}" || fail "$name: never came to $point"
+        finished=0
+        shows "$name" "Zusammenfassung" && finished=1
+        status=$(stop "$name" "$how")
+        ended_as "$name" "$how" "$status" "$UNCHANGED" "$finished"
+        if [ "$(cat "$work/join/film.bin")" != "keep me" ]; then
+            cmp -s "$work/long.bin" "$work/join/film.bin" || fail "$name: the target is neither the old one nor the join"
+            echo "keep me" >"$work/join/film.bin"
+        fi
+        left=$(ls "$work/join" | grep -v '\.pz[0-9]\{5\}$' | grep -vx film.bin || true)
+        [ -z "$left" ] || fail "$name: left beside the target: $left"
+        end_terminal "$name"
+        runs=$((runs + 1))
+    done
+
+    for point in $SPLIT_POINTS; do
+        name=split_${how}_${point##*:}
+        folder=$work/$name
+        mkdir "$folder"
+        ln "$work/long.bin" "$folder/long.bin"
+        start "$name" "$bin/Cleaver" "$(quoted "$folder/long.bin")"
+        wait_for "$name" "$PART_SIZE_DIALOG"
+        set_part_size "$name" 18
+        keys "$name" Enter
+        within 120 reached "$name" "${point%%:*}" "${point##*:}" || fail "$name: never came to $point"
+        finished=0
+        shows "$name" "Zusammenfassung" && finished=1
+        status=$(stop "$name" "$how")
+        within 30 ended "$name" || fail "$name: still running after the stop"
+        count=$(python3 "$series" begun "$folder/long.bin" 18) || fail "$name: more than complete parts on disk"
+        if [ "$count" = 0 ]; then
+            line="abgebrochen: keine Teildatei geschrieben"
+        else
+            line="abgebrochen: Teildateien 00000 bis $(printf %05d $((count - 1))) geschrieben"
+        fi
+        ended_as "$name" "$how" "$status" "$line" "$finished"
+        end_terminal "$name"
+        rm -rf "$folder"
+        runs=$((runs + 1))
+    done
+done
+expect_equal "$runs" 80 "runs ended from outside"
+
+# In the part size dialog Ctrl+C is Esc: the program ends without a box and without a part; a stop
+# signal there ends it with nothing written and names the dialog.
+mkdir "$work/dialog"
+make_source "$work/dialog/small.bin" 950
+start dialog_ctrl_c "$bin/Cleaver" "$(quoted "$work/dialog/small.bin")"
+wait_for dialog_ctrl_c "$PART_SIZE_DIALOG"
+keys dialog_ctrl_c C-c
+expect_restored dialog_ctrl_c 0
+start dialog_term "$bin/Cleaver" "$(quoted "$work/dialog/small.bin")"
+wait_for dialog_term "$PART_SIZE_DIALOG"
+kill -TERM "$(program_pid dialog_term)"
+expect_restored dialog_term 143
+expect_shows dialog_term "abgebrochen: $PART_SIZE_DIALOG"
+[ "$(ls "$work/dialog")" = small.bin ] || fail "a part was written from the dialog: $(ls "$work/dialog")"
+
+finish
