@@ -60,17 +60,23 @@ done
 [ "$(cat "$work/elsewhere.txt")" = elsewhere ] || fail "the file a link led to was overwritten"
 [ ! -e "$work/nowhere" ] || fail "a dangling link's target was created"
 
-# Parts 1 and 2 swapped after the check has passed them (2000 parts keep it busy for seconds): the
-# joining pass refuses part 1, and the file of the target's name keeps its bytes.
+# Parts 1 and 2 swapped after the check has passed them (at 1% of 2000 parts it checks part 20 or
+# later): the joining pass refuses part 1, and the file of the target's name keeps its bytes. The
+# worker sets the status line before it opens each part and waits until the window has it, so a
+# status of the checking pass read after the swap shows that the joining pass had not begun. The
+# wait for the box lasts as long as the progress moves.
 mkdir "$work/long"
 make_source "$work/long.bin" 2000 6
 python3 "$series" write "$work/long.bin" 18 "$work/long/film.bin"
 echo "keep me" >"$work/long/film.bin"
 start Mender.exe "$(windows_path "$work/long/film.bin.pz00000")"
-wait_window "Parcella - Überprüfung (1*" 60
+wait_window "Parcella - Überprüfung (1*"
 mv "$work/long/film.bin.pz00001" "$work/long/swap"
 mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
 mv "$work/long/swap" "$work/long/film.bin.pz00002"
+status=$(read_text "Parcella - *" 1006)
+[[ "$status" == *" von 2000 Teildateien geprüft "* ]] ||
+    fail "swapped: the joining pass had begun before the parts were swapped: \"$status\""
 expect_box "Fehler" "Teildatei 00001 passt nicht zur Startteildatei."
 wait_end
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "swapped: the file of the target's name was changed"
