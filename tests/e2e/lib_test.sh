@@ -30,11 +30,13 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # up before CTest would kill it.
 export PARCELLA_TEST_MARK=$work
 time_limit=0
+time_margin=0
 if [ -n "${PARCELLA_TEST_TIME_LIMIT:-}" ]; then
-    time_limit=$((PARCELLA_TEST_TIME_LIMIT - PARCELLA_TEST_TIME_LIMIT / 10 - 10))
+    time_margin=$((PARCELLA_TEST_TIME_LIMIT / 10 + 10))
+    time_limit=$((PARCELLA_TEST_TIME_LIMIT - time_margin))
 fi
 (env -u PARCELLA_TEST_MARK setsid bash "$lib_test_here/reap_test.sh" $$ "$work" "$time_limit" \
-    </dev/null >/dev/null 2>&1 &)
+    $((time_margin / 2)) </dev/null >/dev/null 2>&1 &)
 
 # The clean-up steps, each a command with its arguments: how many words each has, and the words.
 cleanup_lengths=()

@@ -1,9 +1,10 @@
 # The watch over one shell test, started by lib_test.sh in a session of its own, so that whatever ends
 # the test's process tree (CTest kills it at its TIMEOUT) does not end the watch:
-#   bash reap_test.sh TEST_PID WORK_FOLDER SECONDS
+#   bash reap_test.sh TEST_PID WORK_FOLDER SECONDS GRACE
 # When the test still runs after SECONDS (0: no limit), the watch notes it in the work folder and
-# stops the test and every process below it with SIGTERM: the test then reports its time limit with
-# the wait that was running, and cleans up. Once the test is gone, however it ended, every process
+# stops the test with SIGTERM: the test then reports its time limit with the wait that was running
+# and what the user saw, and cleans up. A test that is still held by a long command GRACE seconds
+# later gets SIGTERM for every process below it too. Once the test is gone, however it ended, every process
 # that carries its mark (PARCELLA_TEST_MARK=WORK_FOLDER) in its environment is killed: a tmux server
 # and the programs in its terminals, an X server, a Wine program. Wine's server and the prefix's own
 # programs (started from C:\windows) are left: every test of the prefix shares them, and they end by
@@ -13,6 +14,7 @@ set -u
 test_pid=$1
 work=$2
 limit=$3
+grace=$4
 
 # The process's start time, so that another process that gets the number later is not taken for it.
 start_time() {
@@ -53,14 +55,16 @@ marked() {
 
 started=$(start_time "$test_pid") || exit 0
 deadline=$((SECONDS + limit))
-stopped=
+stage=0
 while [ "$(start_time "$test_pid")" = "$started" ]; do
-    if [ "$limit" -gt 0 ] && [ $SECONDS -ge $deadline ] && [ -z "$stopped" ]; then
+    if [ "$limit" -gt 0 ] && [ $stage = 0 ] && [ $SECONDS -ge $deadline ]; then
         : >"$work/.time-limit"
         kill -TERM "$test_pid" 2>/dev/null
+        stage=1
+    elif [ $stage = 1 ] && [ $SECONDS -ge $((deadline + grace)) ]; then
         # shellcheck disable=SC2046
         kill -TERM $(descendants "$test_pid") 2>/dev/null
-        stopped=1
+        stage=2
     fi
     sleep 1
 done

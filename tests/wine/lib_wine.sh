@@ -94,6 +94,7 @@ drive() {
 # (PATIENCE unless given) in which the program's windows stand still without it, and the wait gives
 # up.
 wait_window() {
+    note_wait "the window \"$1\""
     drive wait-window "$1" $((${2:-$PATIENCE} * 1000)) ||
         fail "the window \"$1\" did not open (the program's windows stood still for ${2:-$PATIENCE} s)"
 }
@@ -107,6 +108,7 @@ read_text() {
 # SECONDS (PATIENCE unless given) in which the program's windows stand still without it, and the wait
 # gives up.
 read_box() {
+    note_wait "a message box"
     drive read-box $((${1:-$PATIENCE} * 1000)) ||
         fail "no message box (the program's windows stood still for ${1:-$PATIENCE} s)"
 }

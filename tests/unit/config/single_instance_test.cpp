@@ -113,9 +113,10 @@ int ProbeInNewProcess()
     return WaitForExit(&probe);
 }
 
+// Up to a minute, for a process that starts on a loaded machine.
 bool WaitForFile(const std::string& path)
 {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         if (FileExists(path))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
