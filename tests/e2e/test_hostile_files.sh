@@ -265,26 +265,24 @@ fi
 # presenter's two) shows the general error instead of ending in silence. The limit binds only a
 # user other than root. That user runs a copy of Mender in a folder of the test opened to it, so the
 # build folder need not be reachable (a checkout below a private folder is not).
-as_nobody() {
-    setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
-}
-if [ "$(id -u)" != 0 ]; then
-    echo "skipped: the worker that cannot start (needs root to run Mender as another user)"
-else
+if [ "$(id -u)" = 0 ]; then
+    nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     mkdir -m 777 "$work/nobody"
     cp "$bin/Mender" "$work/original/"film.bin.pz* "$work/nobody/"
     chmod 755 "$work"
-    if ! as_nobody test -x "$work/nobody/Mender"; then
-        echo "skipped: the worker that cannot start (user nobody cannot enter $work: a folder above it is private)"
-    else
+    if "${nobody[@]}" test -x "$work/nobody/Mender"; then
         tasks=$(ps -L -u nobody --no-headers | wc -l || true)
-        start nothread env PARCELLA_REGISTRY="$work/nobody/registry.db" setpriv --reuid=65534 --regid=65534 \
-            --clear-groups bash -c "ulimit -u $((tasks + 3)) && exec \"\$0\" \"\$1\"" \
+        start nothread env PARCELLA_REGISTRY="$work/nobody/registry.db" "${nobody[@]}" \
+            bash -c "ulimit -u $((tasks + 3)) && exec \"\$0\" \"\$1\"" \
             "$work/nobody/Mender" "$(quoted "$work/nobody/film.bin.pz00000")"
         expect_box nothread "Fehler" "Ein Fehler ist aufgetreten."
         wait_end nothread
         [ ! -e "$work/nobody/film.bin" ] || fail "nothread: a target was written"
+    else
+        echo "skipped: the worker that cannot start (user nobody cannot enter $work: a folder above it is private)"
     fi
+else
+    echo "skipped: the worker that cannot start (needs root to run Mender as another user)"
 fi
 
 finish
