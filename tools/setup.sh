@@ -9,7 +9,8 @@ packages=(build-essential cmake ninja-build python3 pkg-config git
           nsis
           clang libclang-rt-14-dev hyperfine time icoutils locales
           shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin
-          man-db mandoc lintian)
+          man-db mandoc lintian
+          file dpkg-dev procps)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
@@ -27,9 +28,11 @@ if [ ${#missing[@]} -gt 0 ] || [ -n "${need_update:-}" ]; then
     [ "$(id -u)" = 0 ] || { echo "setup: run as root to install: ${missing[*]}" >&2; exit 1; }
     echo "setup: installing ${missing[*]:-(package lists only)}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
+    # Another install on the machine holds the package lock: wait for it rather than fail.
+    lock_wait=(-o DPkg::Lock::Timeout=900)
+    apt-get "${lock_wait[@]}" update -qq
     if [ ${#missing[@]} -gt 0 ]; then
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+        apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
     fi
 fi
 echo "setup: all packages present"

@@ -29,7 +29,7 @@ export PATH=$tools:$PATH
 launches_at_least() { [ -f "$work/launches" ] && [ "$(wc -l <"$work/launches")" -ge "$1" ]; }
 # launched COUNT: the terminal that the stand-in opened as the COUNT-th, once it is there.
 launched() {
-    within 10 launches_at_least "$1" || fail "no terminal was opened"
+    within "$PATIENCE" launches_at_least "$1" || fail "no terminal was opened within $PATIENCE s"
     sed -n "${1}p" "$work/launches"
 }
 # launch_count: how many terminals the stand-in has opened.

@@ -1,14 +1,42 @@
 # The frame of every shell test, sourced by lib_tmux.sh and lib_wine.sh (and by the tests that run
-# commands without a terminal): a work folder of the test's own, clean-up steps that the test
-# registers, `fail` that stops the test and `check` that counts a failure and lets the test go on,
-# and the verdict at the end. Every failure is reported with what the user saw (the harness names a
-# function for that in failure_dump). PARCELLA_KEEP=1 keeps the work folder for a look afterwards.
+# commands without a terminal): a work folder of the test's own with its home, XDG folders and
+# runtime folder, clean-up steps that the test registers, `fail` that stops the test and `check` that
+# counts a failure and lets the test go on, waits bounded by lack of progress, and the verdict at the
+# end. Every failure is reported with what the user saw (the harness names a function for that in
+# failure_dump). A watch (reap_test.sh) ends the test at its time limit and, however the test ends,
+# every process it left. PARCELLA_KEEP=1 keeps the work folder for a look afterwards.
 set -euo pipefail
 
+lib_test_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/parcella-$(basename "$0" .sh)-XXXXXX")
 work=$(cd "$work" && pwd -P)
 failures=0
 failure_dump=
+
+# The test's own home and XDG folders, and a runtime folder of mode 700: what the programs write for
+# the user lands in the work folder, and no lock of a program open elsewhere for the same user
+# (Steward's single instance) meets the test's. The runtime folder the test was given stays known.
+caller_runtime_dir=${XDG_RUNTIME_DIR-}
+export HOME=$work/home
+export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache \
+    XDG_STATE_HOME=$HOME/.local/state XDG_RUNTIME_DIR=$work/runtime
+mkdir "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# Every process that the test starts carries this mark in its environment, so that the watch finds
+# what is left of the test also where it no longer descends from it (a tmux server, a daemon). The
+# watch runs detached, in a session of its own; the test's time limit comes from CTest
+# (PARCELLA_TEST_TIME_LIMIT, the test's TIMEOUT) less a margin in which the test reports and cleans
+# up before CTest would kill it.
+export PARCELLA_TEST_MARK=$work
+time_limit=0
+time_margin=0
+if [ -n "${PARCELLA_TEST_TIME_LIMIT:-}" ]; then
+    time_margin=$((PARCELLA_TEST_TIME_LIMIT / 10 + 10))
+    time_limit=$((PARCELLA_TEST_TIME_LIMIT - time_margin))
+fi
+(env -u PARCELLA_TEST_MARK setsid bash "$lib_test_here/reap_test.sh" $$ "$work" "$time_limit" \
+    $((time_margin / 2)) </dev/null >/dev/null 2>&1 &)
 
 # The clean-up steps, each a command with its arguments: how many words each has, and the words.
 cleanup_lengths=()
@@ -42,10 +70,18 @@ end_test() {
     exit $status
 }
 trap end_test EXIT
-# A test stopped from outside cleans up too.
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+
+# A test stopped from outside cleans up too; stopped by the watch at its time limit, it says so, with
+# the wait that was running.
+stopped() {
+    if [ -e "$work/.time-limit" ]; then
+        report_failure "the test's time limit of $time_limit s ran out$(waiting_for)"
+    fi
+    exit "$1"
+}
+trap 'stopped 129' HUP
+trap 'stopped 130' INT
+trap 'stopped 143' TERM
 
 report_failure() {
     echo "FAIL: $*" >&2
@@ -94,18 +130,52 @@ finish() {
     exit 0
 }
 
+# The time that a wait gives a condition while nothing moves: generous, since on a loaded or a slow
+# machine a program may take many seconds for what it does at once on an idle one. A wait ends as
+# soon as its condition holds, so the time costs nothing while the tests pass.
+PATIENCE=60
+
+# The wait that runs, for the report of a test stopped at its time limit (kept in a file: the wait
+# may run in the subshell of a check).
+note_wait() {
+    printf '%s' "$*" >"$work/.waiting"
+}
+
+waiting_for() {
+    if [ -s "$work/.waiting" ]; then
+        printf ' while it waited for: %s' "$(cat "$work/.waiting")"
+    fi
+}
+
 # within SECONDS COMMAND ARGUMENT...: tries the command every 50 ms until it succeeds; false when it
 # has not within the time.
 within() {
-    local tries=$(($1 * 20)) i
-    shift
-    for ((i = 0; i < tries; i++)); do
-        if "$@"; then
-            return 0
+    within_progress "$1" "" "${@:2}"
+}
+
+# within_progress SECONDS PROBE COMMAND ARGUMENT...: as within, but the time counts only while the
+# output of PROBE (a command without arguments that shows the progress, such as a progress window's
+# status line) stands still: false once it has not changed for SECONDS and the command has not
+# succeeded. An empty PROBE: plain time.
+within_progress() {
+    local seconds=$1 probe=$2 shown='' last='' still_since=$SECONDS
+    shift 2
+    note_wait "$*"
+    while ! "$@"; do
+        if [ -n "$probe" ]; then
+            shown=$("$probe" 2>/dev/null || true)
+            if [ "$shown" != "$last" ]; then
+                last=$shown
+                still_since=$SECONDS
+            fi
+        fi
+        # SECONDS counts whole seconds: one more, so that the wait is never shorter than asked.
+        if [ $((SECONDS - still_since)) -gt "$seconds" ]; then
+            "$@"
+            return
         fi
         sleep 0.05
     done
-    "$@"
 }
 
 # returns STATUS COMMAND ARGUMENT...: the command ends with exactly this exit status.

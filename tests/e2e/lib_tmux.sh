@@ -13,8 +13,8 @@ screen_reader=$e2e_here/lib_screen.py
 socket=parcella-e2e-$$
 export LANG=C.UTF-8
 export PARCELLA_REGISTRY=$work/registry.db
-# The desktop files that the layer exports from the integration keys stay in the work folder.
-export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
+# The server's socket lies in the work folder, and goes with it.
+export TMUX_TMPDIR=$work
 terminal_width=120
 terminal_height=40
 terminal=
@@ -104,16 +104,31 @@ expect_lacks() {
     lacks "$1" "$2" || fail "$1: the screen shows \"$2\""
 }
 
-# wait_for NAME TEXT [SECONDS]: until the screen shows the text.
+# The screen of the terminal last acted on: the progress that a wait on it watches.
+terminal_screen() {
+    screen "$terminal"
+}
+
+# on_screen SECONDS COMMAND ARGUMENT...: within_progress on the screen of $terminal: the wait goes on
+# while the screen changes (a progress window counts), and gives up once it has stood still for
+# SECONDS.
+on_screen() {
+    within_progress "$1" terminal_screen "${@:2}"
+}
+
+# wait_for NAME TEXT [SECONDS]: until the screen shows the text; SECONDS (PATIENCE unless given) of a
+# screen that stands still without it, and the wait gives up.
 wait_for() {
     terminal=$1
-    within "${3:-10}" shows "$1" "$2" || fail "$1: the screen never showed \"$2\""
+    on_screen "${3:-$PATIENCE}" shows "$1" "$2" ||
+        fail "$1: the screen did not show \"$2\" (it stood still for ${3:-$PATIENCE} s)"
 }
 
 # wait_gone NAME TEXT [SECONDS]: until the screen no longer shows the text.
 wait_gone() {
     terminal=$1
-    within "${3:-10}" lacks "$1" "$2" || fail "$1: the screen still shows \"$2\""
+    on_screen "${3:-$PATIENCE}" lacks "$1" "$2" ||
+        fail "$1: the screen still shows \"$2\" (it stood still for ${3:-$PATIENCE} s)"
 }
 
 # wait_field NAME TEXT: until a field of the dialog shows exactly TEXT ("[117   ]"), so that keys
@@ -132,21 +147,23 @@ expect_running() {
     ! ended "$1" || fail "$1 ended with exit code $(cat "$work/$1.status")"
 }
 
-# expect_exit NAME STATUS [SECONDS]: the program ends by itself within the time, with this status.
+# expect_exit NAME STATUS [SECONDS]: the program ends by itself, with this status; SECONDS of a screen
+# that stands still while it runs, and the wait gives up.
 expect_exit() {
     terminal=$1
-    within "${3:-10}" ended "$1" || fail "$1 is still running"
+    on_screen "${3:-$PATIENCE}" ended "$1" ||
+        fail "$1 is still running (its screen stood still for ${3:-$PATIENCE} s)"
     [ "$(cat "$work/$1.status")" = "$2" ] || fail "$1 ended with exit code $(cat "$work/$1.status"), expected $2"
 }
 
 # wait_end NAME [SECONDS]: the program ends by itself (so no box is left open) with exit code 0.
 wait_end() {
-    expect_exit "$1" 0 "${2:-10}"
+    expect_exit "$1" 0 "${2:-$PATIENCE}"
 }
 
 # program_pid NAME: the process id of the program in the terminal.
 program_pid() {
-    within 10 test -s "$work/$1.pid" || fail "$1: no process id"
+    within "$PATIENCE" test -s "$work/$1.pid" || fail "$1: no process id after $PATIENCE s"
     cat "$work/$1.pid"
 }
 
@@ -158,13 +175,14 @@ title_is() { [ "$(title "$1")" = "$2" ]; }
 # expect_title NAME TEXT: the terminal's title shows this text (the topmost window's, while a program
 # runs). The presenter sets it after it has drawn the frame, so it may follow the screen by a moment.
 expect_title() {
-    within 2 title_is "$1" "$2" || fail "$1: terminal title \"$(title "$1")\", expected \"$2\""
+    within "$PATIENCE" title_is "$1" "$2" ||
+        fail "$1: terminal title \"$(title "$1")\" after $PATIENCE s, expected \"$2\""
 }
 
 # expect_restored NAME STATUS: the program ended with STATUS and left the terminal as it found it.
 expect_restored() {
     local name=$1
-    expect_exit "$name" "$2" 20
+    expect_exit "$name" "$2"
     cmp -s "$work/$name.before" "$work/$name.after" ||
         fail "$name: terminal modes not restored: $(cat "$work/$name.before") -> $(cat "$work/$name.after")"
     expect_equal "$(T display -p -t "$name" '#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_cursor_flag}')" \
@@ -199,7 +217,8 @@ centred() {
 }
 
 expect_centred() {
-    within 2 centred "$1" || fail "$1: not centred; columns left and right, rows above and below: $(frame_margins "$1")"
+    within "$PATIENCE" centred "$1" ||
+        fail "$1: not centred after $PATIENCE s; columns left and right, rows above and below: $(frame_margins "$1")"
 }
 
 box_shown() {
@@ -207,10 +226,12 @@ box_shown() {
 }
 
 # read_box NAME CAPTION [SECONDS]: the box with this caption as lib_screen.py reads it (the caption,
-# a line break, the text), printed once it appears.
+# a line break, the text), printed once it appears; SECONDS of a screen that stands still without it,
+# and the wait gives up.
 read_box() {
     terminal=$1
-    within "${3:-10}" box_shown "$1" "$2" || fail "$1: no box \"$2\""
+    on_screen "${3:-$PATIENCE}" box_shown "$1" "$2" ||
+        fail "$1: no box \"$2\" (the screen stood still for ${3:-$PATIENCE} s)"
 }
 
 box_closed() {
@@ -221,13 +242,13 @@ box_closed() {
 # that the next keys reach the window under it and not the box.
 close_box() {
     keys "$1" Enter
-    within 10 box_closed "$1" "$2" || fail "$1: the box \"$2\" did not close"
+    on_screen "$PATIENCE" box_closed "$1" "$2" || fail "$1: the box \"$2\" did not close within $PATIENCE s"
 }
 
 # expect_box NAME CAPTION TEXT [SECONDS]: the box shows exactly this text; Enter closes it.
 expect_box() {
     local shown
-    shown=$(read_box "$1" "$2" "${4:-10}")
+    shown=$(read_box "$1" "$2" "${4:-$PATIENCE}")
     [ "$shown" = "$2"$'\n'"$3" ] || fail "$1: the box shows \"$shown\", expected \"$2\" / \"$3\""
     close_box "$1" "$2"
 }
@@ -236,7 +257,7 @@ expect_box() {
 # REGEX.
 expect_box_matching() {
     local shown
-    shown=$(read_box "$1" "$2" "${4:-10}")
+    shown=$(read_box "$1" "$2" "${4:-$PATIENCE}")
     [[ "$shown" =~ ^"$2"$'\n'$3$ ]] || fail "$1: the box shows \"$shown\", expected \"$2\" / /$3/"
     close_box "$1" "$2"
 }

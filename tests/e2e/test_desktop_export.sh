@@ -42,7 +42,7 @@ START=$BASE.pz00000
 # --- Steward registers the integration; the files are there while its dialog waits for the user.
 start_folder=$bin start steward "$bin/Steward"
 wait_for steward "Parcella Konfiguration"
-within 10 runs_are 1 || fail "the registration ran the tools $(runs update-mime-database) and $(runs update-desktop-database) times"
+within "$PATIENCE" runs_are 1 || fail "after $PATIENCE s, the registration had run the tools $(runs update-mime-database) and $(runs update-desktop-database) times"
 expect_equal "$(exported)" "applications/parcella-allfiles.Datei_splitten.desktop
 applications/$MENDER_ENTRY
 icons/hicolor/16x16/mimetypes/$ICON.png
@@ -123,7 +123,7 @@ wait_for steward "Sind Sie sicher"
 keys steward BTab
 keys steward Space
 wait_for steward "Die Registrierungseinträge wurden vollständig entfernt."
-within 10 runs_are 2 || fail "the removal ran the tools $(runs update-mime-database) and $(runs update-desktop-database) times in all"
+within "$PATIENCE" runs_are 2 || fail "after $PATIENCE s, the removal had run the tools $(runs update-mime-database) and $(runs update-desktop-database) times in all"
 expect_equal "$(exported)" "" "the files left behind"
 [ "$(query filetype "$START")" != "$TYPE" ] || fail "xdg-mime still knows the type"
 expect_equal "$(query default "$TYPE")" "" "xdg-mime's default for the type after the removal"

@@ -8,8 +8,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib_test.sh"
 bin=$(cd "${1:?usage: $0 BIN_DIR}" && pwd -P)
 export LANG=C.UTF-8
 export PARCELLA_REGISTRY=$work/registry.db
-# The desktop files that the layer exports from the integration keys stay in the work folder.
-export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
 cd "$work"
 
 reg() {

@@ -5,10 +5,6 @@
 # quote, and a Mender whose worker cannot start. Each ends with its box, and nothing is lost.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
 
-# Named mutexes of this run's own, beside nothing of another run.
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
 mkdir "$work/original"
 make_source "$work/original/film.bin" 950 9
 python3 "$series" write "$work/original/film.bin" 117 "$work/original/film.bin"
@@ -90,28 +86,55 @@ status_matches() {
     screen "$1" | grep -qE -- "$2"
 }
 
-# wait_status NAME REGEX: until the progress window's status line matches.
-wait_status() {
+# hold NAME REGEX: once the progress window's status line matches, the program is stopped where it
+# is (SIGSTOP), whatever its speed; its process id is printed.
+hold() {
+    local pid
     terminal=$1
-    within 30 status_matches "$1" "$2" || fail "$1: the status never matched /$2/"
+    pid=$(program_pid "$1")
+    on_screen "$PATIENCE" status_matches "$1" "$2" ||
+        fail "$1: the status did not match /$2/ (the screen stood still for $PATIENCE s)"
+    kill -STOP "$pid"
+    echo "$pid"
+}
+
+# writing_into PID FOLDER: the files in FOLDER that the process holds open for writing (the join
+# file, named or not), one a line.
+writing_into() {
+    local fd path flags
+    for fd in "/proc/$1/fd/"*; do
+        path=$(readlink "$fd") || continue
+        [[ "$path" == "$2/"* ]] || continue
+        flags=$(sed -n 's/^flags:[[:space:]]*//p' "/proc/$1/fdinfo/${fd##*/}")
+        if (((8#$flags & 3) != 0)); then
+            echo "$path"
+        fi
+    done
 }
 
 # Parts 1 and 2 swapped after the checking pass has passed them: the joining pass refuses part 1,
-# and the file of the target's name keeps its bytes.
+# and the file of the target's name keeps its bytes. The program is held in its checking pass (a
+# status of part 3 or later, and no file open for writing yet) while the parts change places.
 start swapped "$bin/Mender" "$(quoted "$work/long/film.bin.pz00000")"
-wait_status swapped "[0-9]+ von 100000 Teildateien geprüft \(([1-9]|[1-7][0-9])%\)"
+pid=$(hold swapped "([3-9]|[1-9][0-9]+) von 100000 Teildateien geprüft")
+writing=$(writing_into "$pid" "$work/long")
+[ -z "$writing" ] || fail "swapped: the joining pass had begun before the program was held: $writing"
 swap_parts_1_and_2 "$work/long"
-expect_box swapped "Fehler" "Teildatei 00001 passt nicht zur Startteildatei." 60
+kill -CONT "$pid"
+expect_box swapped "Fehler" "Teildatei 00001 passt nicht zur Startteildatei."
 wait_end swapped
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "swapped: the file of the target's name was changed"
 no_join_file "$work/long" swapped
 swap_parts_1_and_2 "$work/long"
 
-# Killed outright while it joins: the old file of the target's name stays, and nothing is left beside
-# it: the join file had no name.
+# Killed outright while it joins (held in the joining pass, its join file open for writing, without
+# a name): the old file of the target's name stays, and nothing is left beside it.
 start killed "$bin/Mender" "$(quoted "$work/long/film.bin.pz00000")"
-wait_status killed "[0-9]+ von 100000 Teildateien zusammengefügt \(([1-9]|[1-7][0-9])%\)"
-kill -9 "$(program_pid killed)"
+pid=$(hold killed "[0-9]+ von 100000 Teildateien zusammengefügt")
+writing=$(writing_into "$pid" "$work/long")
+[ -n "$writing" ] && [ "$writing" != "$work/long/film.bin" ] ||
+    fail "killed: not held while it joined; open for writing: ${writing:-nothing}"
+kill -9 "$pid"
 expect_exit killed 137
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "killed: the file of the target's name was changed"
 left=$(ls "$work/long" | grep -v '\.pz[0-9]\{5\}$' | grep -vx film.bin || true)
@@ -156,25 +179,25 @@ wait_end fifoname
 
 # The registry store held by another writer: the configuration error after a few seconds.
 python3 - "$PARCELLA_REGISTRY" "$work/held" <<'EOF' &
-import sqlite3, sys, time
+import signal, sqlite3, sys
 store = sqlite3.connect(sys.argv[1], isolation_level=None)
 store.execute("BEGIN EXCLUSIVE")
 open(sys.argv[2], "w").close()
-time.sleep(60)
+signal.pause()
 EOF
 holder=$!
 stop_holder() {
     kill "$holder" 2>/dev/null || true
 }
 on_cleanup stop_holder
-within 10 test -e "$work/held" || fail "the store was not taken"
+within "$PATIENCE" test -e "$work/held" || fail "the store was not taken within $PATIENCE s"
 folder=$(fresh_copy busy)
 echo "keep me" >"$folder/film.bin"
 start busymender "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
-expect_box busymender "Fehler" "$CONFIG_ERROR" 20
+expect_box busymender "Fehler" "$CONFIG_ERROR"
 wait_end busymender
 start busycleaver "$bin/Cleaver" "$(quoted "$work/original/film.bin")"
-expect_box busycleaver "Fehler" "$CONFIG_ERROR" 20
+expect_box busycleaver "Fehler" "$CONFIG_ERROR"
 wait_end busycleaver
 stop_holder
 wait "$holder" 2>/dev/null || true
@@ -238,18 +261,24 @@ fi
 
 # A Mender whose worker thread cannot be made (the user's task limit: its own thread, the one that
 # waits for the stop signals and the presenter's two) shows the general error instead of ending in silence. The limit binds only a
-# user other than root.
+# user other than root. That user runs a copy of Mender in a folder of the test opened to it, so the
+# build folder need not be reachable (a checkout below a private folder is not).
 if [ "$(id -u)" = 0 ]; then
+    nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     mkdir -m 777 "$work/nobody"
-    cp "$work/original/"film.bin.pz* "$work/nobody/"
+    cp "$bin/Mender" "$work/original/"film.bin.pz* "$work/nobody/"
     chmod 755 "$work"
-    tasks=$(ps -L -u nobody --no-headers | wc -l || true)
-    start nothread env PARCELLA_REGISTRY="$work/nobody/registry.db" setpriv --reuid=65534 --regid=65534 \
-        --clear-groups bash -c "ulimit -u $((tasks + 4)) && exec \"\$0\" \"\$1\"" \
-        "$bin/Mender" "$(quoted "$work/nobody/film.bin.pz00000")"
-    expect_box nothread "Fehler" "Ein Fehler ist aufgetreten."
-    wait_end nothread
-    [ ! -e "$work/nobody/film.bin" ] || fail "nothread: a target was written"
+    if "${nobody[@]}" test -x "$work/nobody/Mender"; then
+        tasks=$(ps -L -u nobody --no-headers | wc -l || true)
+        start nothread env PARCELLA_REGISTRY="$work/nobody/registry.db" "${nobody[@]}" \
+            bash -c "ulimit -u $((tasks + 4)) && exec \"\$0\" \"\$1\"" \
+            "$work/nobody/Mender" "$(quoted "$work/nobody/film.bin.pz00000")"
+        expect_box nothread "Fehler" "Ein Fehler ist aufgetreten."
+        wait_end nothread
+        [ ! -e "$work/nobody/film.bin" ] || fail "nothread: a target was written"
+    else
+        echo "skipped: the worker that cannot start (user nobody cannot enter $work: a folder above it is private)"
+    fi
 else
     echo "skipped: the worker that cannot start (needs root to run Mender as another user)"
 fi

@@ -149,8 +149,8 @@ split_with_cleaver split "$SOURCE" 117
 start_folder=$bin start steward "$bin/Steward"
 wait_for steward "Parcella Konfiguration"
 expect_integration "Steward in the installed folder" "$bin/Cleaver" "$bin/Mender" "$bin/Steward" "$bin/parcella-reg"
-within 10 test -f "$XDG_DATA_HOME/icons/hicolor/32x32/mimetypes/application-x-parcella-parcellastartcleaver.png" ||
-    fail "the start parts' icon was not exported from the installed Steward"
+within "$PATIENCE" test -f "$XDG_DATA_HOME/icons/hicolor/32x32/mimetypes/application-x-parcella-parcellastartcleaver.png" ||
+    fail "the start parts' icon was not exported from the installed Steward within $PATIENCE s"
 grep -qF "Exec=$bin/parcella-explorer " "$XDG_DATA_HOME"/applications/parcella-type.*.desktop ||
     fail "the desktop entries do not run the installed parcella-explorer"
 # What the exported files run besides the installed explorer: the database tools of the export and

@@ -7,10 +7,6 @@
 # the part size dialog Ctrl+C stays Esc, and a stop signal ends it with nothing written.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
 
-# Named mutexes of this run's own, beside nothing of another run.
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
 # 100000 parts of one data byte each: long enough to act on at any point of the progress.
 make_source "$work/long.bin" 100000 6
 mkdir "$work/join"
@@ -58,7 +54,8 @@ stop() {
 # gives the terminal back and leaves LINE (or, at the summary, the layer's own) on it.
 ended_as() {
     local name=$1 how=$2 status=$3 line=$4 finished=$5
-    within 30 ended "$name" || fail "$name: still running after the stop"
+    terminal=$name
+    on_screen "$PATIENCE" ended "$name" || fail "$name: still running after the stop (its screen stood still for $PATIENCE s)"
     if [ "$how" = ctrl-c ] && [ "$finished" = 1 ]; then
         status=0
         line=
@@ -85,7 +82,9 @@ for how in kill term hup ctrl-c; do
     for point in $JOIN_POINTS; do
         name=join_${how}_${point%%:*}_${point##*:}
         start "$name" "$bin/Mender" "$(quoted "$work/join/film.bin.pz00000")"
-        within 120 reached "$name" "${point%%:*}" "${point##*:}" || fail "$name: never came to $point"
+        terminal=$name
+        on_screen "$PATIENCE" reached "$name" "${point%%:*}" "${point##*:}" ||
+            fail "$name: never came to $point (its screen stood still for $PATIENCE s)"
         finished=0
         shows "$name" "Zusammenfassung" && finished=1
         status=$(stop "$name" "$how")
@@ -109,11 +108,13 @@ for how in kill term hup ctrl-c; do
         wait_for "$name" "$PART_SIZE_DIALOG"
         set_part_size "$name" 18
         keys "$name" Enter
-        within 120 reached "$name" "${point%%:*}" "${point##*:}" || fail "$name: never came to $point"
+        terminal=$name
+        on_screen "$PATIENCE" reached "$name" "${point%%:*}" "${point##*:}" ||
+            fail "$name: never came to $point (its screen stood still for $PATIENCE s)"
         finished=0
         shows "$name" "Zusammenfassung" && finished=1
         status=$(stop "$name" "$how")
-        within 30 ended "$name" || fail "$name: still running after the stop"
+        on_screen "$PATIENCE" ended "$name" || fail "$name: still running after the stop (its screen stood still for $PATIENCE s)"
         count=$(python3 "$series" begun "$folder/long.bin" 18) || fail "$name: more than complete parts on disk"
         if [ "$count" = 0 ]; then
             line="abgebrochen: keine Teildatei geschrieben"

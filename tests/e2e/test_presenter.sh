@@ -19,7 +19,7 @@ fields_showing() {
 
 # wait_for_fields NAME TEXT N: until N fields show TEXT (nothing when empty) with their arrows.
 wait_for_fields() {
-    within 10 fields_showing "$1" "$2" "$3" || fail "$1: not $3 fields showing \"$2\""
+    within "$PATIENCE" fields_showing "$1" "$2" "$3" || fail "$1: not $3 fields showing \"$2\" within $PATIENCE s"
 }
 
 # styled_row NAME TEXT: the rows that hold TEXT, with their colours and attributes as escape codes.
@@ -164,10 +164,10 @@ check expect_title cleaver "Warnung"
 check expect_styled cleaver 'Bytes ' $'\e[2m' "the dialog under the warning is not shown dimmed"
 # Esc closes a box that has only OK.
 keys cleaver Escape
-sleep 0.3
-check expect_lacks cleaver "zu gering"
+check wait_gone cleaver "zu gering"
 # Clicks count only once the dialog takes input again: it is drawn undimmed then.
-within 10 row_lacks_code cleaver 'Bytes ' $'\e[2m' || fail "cleaver: the dialog stays dimmed after the warning"
+within "$PATIENCE" row_lacks_code cleaver 'Bytes ' $'\e[2m' ||
+    fail "cleaver: the dialog stays dimmed $PATIENCE s after the warning"
 # The mouse: two clicks on the bytes field's upper arrow, one on the lower, then Abbrechen.
 click cleaver "▲▼" 0
 wait_field cleaver 1

@@ -4,7 +4,8 @@
 # ten entries with the bin folder; the spinner stops at 1 and 2048; OK stores, Esc keeps what opening
 # wrote; a text setting is replaced by the number 16; a second instance ends at once, also after the
 # first was killed outright; a store that may not be written shows the error; "Deinstallieren"
-# answered with No changes nothing, with Ja removes every entry but another product's key.
+# answered with No changes nothing, with Ja removes every entry but another product's key. All of it
+# beside a Steward open elsewhere for the same user.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
 source "$e2e_here/lib_integration.sh"
 
@@ -31,6 +32,20 @@ open_dialog() {
     start "$1" "$bin/Steward"
     wait_for "$1" "$CAPTION"
 }
+
+# --- A Steward of the same user open elsewhere: in the runtime folder that this test was given (the
+# machine's fallback folder when none), with a store and a home of its own. It shows its dialog, or
+# ends at once where another Steward holds the name there already; either way the name is held
+# outside the test's own runtime folder, and every case below must pass beside it.
+elsewhere_runtime=(-u XDG_RUNTIME_DIR)
+[ -z "$caller_runtime_dir" ] || elsewhere_runtime=(XDG_RUNTIME_DIR="$caller_runtime_dir")
+mkdir "$work/elsewhere"
+start elsewhere env "${elsewhere_runtime[@]}" HOME="$work/elsewhere" XDG_DATA_HOME="$work/elsewhere/.local/share" \
+    PARCELLA_REGISTRY="$work/elsewhere/registry.db" "$bin/Steward"
+elsewhere_settled() {
+    ended elsewhere || shows elsewhere "$CAPTION"
+}
+on_screen "$PATIENCE" elsewhere_settled || fail "the Steward elsewhere neither showed its dialog nor ended"
 
 # --- Opening shows the stored value and writes setting and integration before anything is pressed;
 # Esc keeps them.
@@ -156,5 +171,10 @@ expect_equal "$(integration_listing reg)" "" "the entries left"
 ! reg query "$COMPANY\\Parcella" >/dev/null 2>&1 || fail "the settings key is still there"
 reg query "$COMPANY\\Another Product" >/dev/null 2>&1 || fail "another product's key was removed"
 reg query 'HKCR\*\shell' >/dev/null 2>&1 || fail "HKCR\\*\\shell was removed"
+
+if ! ended elsewhere; then
+    keys elsewhere Escape
+fi
+wait_end elsewhere
 
 finish

@@ -50,16 +50,20 @@ notice_or_complete() {
 # (never more than 80x24), the window is.
 at_40x12() {
     local size columns rows
-    within 10 notice_or_complete "$1" || fail "$1 at 40x12: neither complete nor the notice"
+    terminal=$1
+    on_screen "$PATIENCE" notice_or_complete "$1" ||
+        fail "$1 at 40x12: neither complete nor the notice (the screen stood still for $PATIENCE s)"
     size=$(notice_size "$1") || return 0
     read -r columns rows <<<"$size"
     [ "$columns" -le 80 ] && [ "$rows" -le 24 ] || fail "$1: the notice asks for $columns x $rows"
     resize "$1" "$columns" "$rows"
-    within 10 complete "$1" || fail "$1 at the $columns x $rows that the notice asked for: not complete"
+    on_screen "$PATIENCE" complete "$1" ||
+        fail "$1 at the $columns x $rows that the notice asked for: not complete (the screen stood still for $PATIENCE s)"
 }
 
 complete_at() {
-    within 10 complete "$1" || fail "$1 at $2: not complete"
+    terminal=$1
+    on_screen "$PATIENCE" complete "$1" || fail "$1 at $2: not complete (the screen stood still for $PATIENCE s)"
 }
 
 # expect_sizes NAME...: each window at 40x12 (at_40x12), then every window at every size of $sizes.
@@ -121,7 +125,9 @@ expect_sizes cleaver
 close_box cleaver Warnung
 # Keys reach the dialog while the terminal is too small for it: Esc cancels.
 resize cleaver 40 12
-within 10 notice_size cleaver >/dev/null || fail "cleaver at 40x12: no notice"
+terminal=cleaver
+on_screen "$PATIENCE" notice_size cleaver >/dev/null ||
+    fail "cleaver at 40x12: no notice (the screen stood still for $PATIENCE s)"
 keys cleaver Escape
 wait_end cleaver
 
@@ -155,7 +161,7 @@ done < <(python3 "$texts" reports)
 expect_sizes "${progress[@]}"
 for name in "${progress[@]}"; do
     touch "$work/$name.go"
-    wait_end "$name" 20
+    wait_end "$name"
 done
 
 # --- Every message box of the programs' code, each in a terminal of its own.

@@ -9,7 +9,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib_test.sh"
 
 bin=$(cd "${1:?usage: $0 BIN_DIR}" && pwd -P)
 export PARCELLA_REGISTRY=$work/registry.db
-export HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config
 cd "$work"
 
 ESC=$'\e'

@@ -231,6 +231,7 @@ TEST(Threads, WaitingOnAFileHandleFails)
 
 TEST(NamedMutex, SecondOpenInThisProcessFindsTheName)
 {
+    UsePrivateHome();
     std::string name = UniqueName("local");
     HANDLE first = CreateMutexA(nullptr, FALSE, name.c_str());
     ASSERT_NE(nullptr, first);
@@ -252,6 +253,7 @@ TEST(NamedMutex, SecondOpenInThisProcessFindsTheName)
 
 TEST(NamedMutex, NameHeldByAnotherProcessIsGoneWhenItIsKilled)
 {
+    UsePrivateHome();
     std::string name = UniqueName("killed");
     int pipeFds[2];
     ASSERT_EQ(0, pipe(pipeFds));
@@ -282,6 +284,7 @@ TEST(NamedMutex, NameHeldByAnotherProcessIsGoneWhenItIsKilled)
 
 TEST(NamedMutex, NamesStayInsideTheMutexFolder)
 {
+    UsePrivateHome();
     std::string escape = "parcella-escape-" + std::to_string(getpid());
     const std::string names[] = {"../../" + escape, "/tmp/" + escape, "a/b" + escape, "a%2Fb" + escape, ".." + escape};
     std::vector<HANDLE> handles;

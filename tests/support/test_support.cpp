@@ -43,11 +43,19 @@ void UsePrivateHome(void)
     if (!home.path.empty())
         return;
     MakeTempFolder(&home);
+    std::string runtime = JoinPath(home.path, "runtime");
+    std::error_code error;
+    std::filesystem::create_directory(runtime, error);
+    ASSERT_FALSE(error) << runtime << ": " << error.message();
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, error);
+    ASSERT_FALSE(error) << runtime << ": " << error.message();
     // putenv keeps the texts themselves (on Linux), so they live in buffers for good.
-    static char assignments[3][4096];
-    const char* const variables[] = {"HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME="};
-    const char* const folders[] = {"", "/.local/share", "/.config"};
-    for (int i = 0; i < 3; ++i) {
+    const char* const variables[] = {"HOME=",           "XDG_DATA_HOME=",  "XDG_CONFIG_HOME=",
+                                     "XDG_CACHE_HOME=", "XDG_STATE_HOME=", "XDG_RUNTIME_DIR="};
+    const char* const folders[] = {"", "/.local/share", "/.config", "/.cache", "/.local/state", "/runtime"};
+    const int count = sizeof(variables) / sizeof(variables[0]);
+    static char assignments[count][4096];
+    for (int i = 0; i < count; ++i) {
         snprintf(assignments[i], sizeof assignments[i], "%s%s%s", variables[i], home.path.c_str(), folders[i]);
         putenv(assignments[i]);
     }

@@ -15,9 +15,11 @@ void MakeTempFolder(TempFolder* folder);
 void RemoveTempFolder(TempFolder* folder);
 std::string JoinPath(const std::string& folder, const std::string& name);
 
-// Points HOME and the XDG data and config folders of this process at a folder of its own, made on
-// the first call and removed when the process ends: the desktop files that the Linux layer exports
-// from the integration keys land there, never among the user's own.
+// Points HOME, the XDG data, config, cache and state folders and the runtime folder (mode 700) of
+// this process and of the processes it starts at folders of its own, made on the first call and
+// removed when the process ends: the desktop files that the Linux layer exports from the integration
+// keys land there, never among the user's own, and a named mutex (Steward's single instance) never
+// meets one of a program open elsewhere for the same user.
 void UsePrivateHome(void);
 
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);

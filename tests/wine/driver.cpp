@@ -19,7 +19,8 @@
 //   driver windows                       prints every visible window with its controls' texts
 //
 // Arguments and printed texts are UTF-8. Exit code 0 on success, 1 when the window was not found in
-// time, 2 for a wrong command line. The default wait is 10 seconds.
+// time, 2 for a wrong command line. A wait (MS, 10 seconds unless given) counts only the time in which
+// the program's windows stand still: while a progress window moves, the wait goes on.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -146,15 +147,64 @@ static HWND FindDialog(const std::wstring* caption)
     return search.found;
 }
 
+static BOOL CALLBACK AppendShownControl(HWND child, LPARAM param)
+{
+    wchar_t text[512];
+    int length = GetWindowTextW(child, text, sizeof(text) / sizeof(text[0]));
+    reinterpret_cast<std::wstring*>(param)->append(text, length > 0 ? length : 0).push_back(L'\n');
+    return TRUE;
+}
+
+static BOOL CALLBACK AppendShownWindow(HWND window, LPARAM param)
+{
+    if (IsWindowVisible(window) && BelongsToProgram(window)) {
+        AppendShownControl(window, param);
+        EnumChildWindows(window, AppendShownControl, param);
+    }
+    return TRUE;
+}
+
+// What the program shows: the texts of its visible windows and of their controls, as user32 keeps
+// them for windows of another process (no message is sent, so a busy program does not hold this).
+static std::wstring ShownTexts()
+{
+    std::wstring texts;
+    EnumWindows(AppendShownWindow, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+// A wait that counts only the time in which nothing that the program shows changes.
+struct StillClock {
+    DWORD since;
+    std::wstring shown;
+};
+
+static void StartStillClock(StillClock* clock)
+{
+    clock->since = GetTickCount();
+    clock->shown = ShownTexts();
+}
+
+static bool StoodStillFor(StillClock* clock, DWORD waitMs)
+{
+    std::wstring shown = ShownTexts();
+    if (shown != clock->shown) {
+        clock->shown = shown;
+        clock->since = GetTickCount();
+    }
+    return GetTickCount() - clock->since >= waitMs;
+}
+
 // Polls until the dialog (or, with a null caption, a message box) is there.
 static HWND WaitForDialog(const std::wstring* caption, DWORD waitMs)
 {
-    DWORD start = GetTickCount();
+    StillClock clock;
+    StartStillClock(&clock);
     for (;;) {
         HWND window = FindDialog(caption);
         if (window != nullptr)
             return window;
-        if (GetTickCount() - start >= waitMs)
+        if (StoodStillFor(&clock, waitMs))
             return nullptr;
         Sleep(POLL_MS);
     }
@@ -351,7 +401,7 @@ static int Usage()
 
 static int NotFound(const char* what)
 {
-    std::fprintf(stderr, "driver: %s not found in time\n", what);
+    std::fprintf(stderr, "driver: %s not found while the program's windows stood still\n", what);
     return 1;
 }
 
@@ -421,10 +471,11 @@ int main()
 
     if (command == "wait-gone") {
         DWORD waitMs = WaitArgument(argc, argv, 3);
-        DWORD start = GetTickCount();
+        StillClock clock;
+        StartStillClock(&clock);
         while (FindDialog(&caption) != nullptr) {
-            if (GetTickCount() - start >= waitMs) {
-                std::fprintf(stderr, "driver: %s still open\n", argv[2]);
+            if (StoodStillFor(&clock, waitMs)) {
+                std::fprintf(stderr, "driver: %s still open while the program's windows stood still\n", argv[2]);
                 return 1;
             }
             Sleep(POLL_MS);

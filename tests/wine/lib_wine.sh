@@ -5,6 +5,7 @@
 # buttons, and comparisons that say what differed. A failure shows the program's windows and the
 # end of its log. The frame (work folder, clean-up, fail and check, PARCELLA_KEEP) is lib_test.sh.
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib_test.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_display.sh"
 
 wine_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$wine_here/../.." && pwd)
@@ -48,6 +49,12 @@ program_pid=
 program_image=
 program_name=
 
+# One X display for every window of the test: the caller's, else a private one.
+if [ -z "${DISPLAY:-}" ]; then
+    start_display || fail "no X display"
+    on_cleanup kill "$display_pid"
+fi
+
 show_windows() {
     [ -n "$program_name" ] || return 0
     echo "--- windows of $program_name:"
@@ -57,19 +64,6 @@ show_windows() {
     echo "---"
 }
 failure_dump=show_windows
-
-# One X display for every window of the run: the caller's, else a private one.
-if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 150 199); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-            on_cleanup kill $!
-            export DISPLAY=":$n"
-            break
-        fi
-    done
-    sleep 1
-fi
 
 # The Windows name of a Linux path, as Wine's Z: drive shows it.
 windows_path() {
@@ -128,7 +122,7 @@ run_command_text() {
 
 # wait_end [SECONDS]: the program started last ends by itself (every box closed) with exit code 0.
 wait_end() {
-    local seconds=${1:-30} status=0
+    local seconds=${1:-$PATIENCE} status=0
     within "$seconds" program_ended || fail "the program is still running after $seconds s"
     wait "$program_pid" || status=$?
     [ $status -eq 0 ] || fail "the program ended with exit code $status"
@@ -143,9 +137,13 @@ drive() {
     "$run_wine" "$driver_exe" -p "$program_image" "$@"
 }
 
-# wait_window CAPTION [SECONDS]: until the program shows a dialog with this caption.
+# wait_window CAPTION [SECONDS]: until the program shows a dialog with this caption; SECONDS
+# (PATIENCE unless given) in which the program's windows stand still without it, and the wait gives
+# up.
 wait_window() {
-    drive wait-window "$1" $((${2:-30} * 1000)) || fail "the window \"$1\" did not open"
+    note_wait "the window \"$1\""
+    drive wait-window "$1" $((${2:-$PATIENCE} * 1000)) ||
+        fail "the window \"$1\" did not open (the program's windows stood still for ${2:-$PATIENCE} s)"
 }
 
 # read_text CAPTION ID: the text of control ID in the dialog.
@@ -153,9 +151,13 @@ read_text() {
     drive read-text "$1" "$2" || fail "no control $2 in \"$1\""
 }
 
-# read_box [SECONDS]: the message box that the program shows: its caption, a line break, its text.
+# read_box [SECONDS]: the message box that the program shows: its caption, a line break, its text;
+# SECONDS (PATIENCE unless given) in which the program's windows stand still without it, and the wait
+# gives up.
 read_box() {
-    drive read-box $((${1:-20} * 1000)) || fail "no message box"
+    note_wait "a message box"
+    drive read-box $((${1:-$PATIENCE} * 1000)) ||
+        fail "no message box (the program's windows stood still for ${1:-$PATIENCE} s)"
 }
 
 # expect_box "CAPTION" "TEXT": a message box with exactly this caption and text is shown; it is closed.

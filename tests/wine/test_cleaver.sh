@@ -45,7 +45,7 @@ rm "$work/source folder/"film.bin.pz*
 start Cleaver.exe "$(windows_path "$source_file")"
 wait_window "$PART_SIZE_DIALOG"
 drive press "$PART_SIZE_DIALOG" IDCANCEL
-wait_end 20
+wait_end
 [ -z "$(ls "$work/source folder" | grep pz || true)" ] || fail "parts written after Abbrechen"
 
 # A source that does not exist, and one that is empty.

@@ -61,21 +61,24 @@ done
 [ "$(cat "$work/elsewhere.txt")" = elsewhere ] || fail "the file a link led to was overwritten"
 [ ! -e "$work/nowhere" ] || fail "a dangling link's target was created"
 
-# Parts 1 and 2 swapped after the check has passed them (2000 parts keep it busy for seconds): the
-# joining pass refuses part 1, and the file of the target's name keeps its bytes.
+# Parts 1 and 2 swapped after the check has passed them (at 1% of 2000 parts it checks part 20 or
+# later): the joining pass refuses part 1, and the file of the target's name keeps its bytes. The
+# worker sets the status line before it opens each part and waits until the window has it, so a
+# status of the checking pass read after the swap shows that the joining pass had not begun. The
+# wait for the box lasts as long as the progress moves.
 mkdir "$work/long"
 make_source "$work/long.bin" 2000 6
 python3 "$series" write "$work/long.bin" 18 "$work/long/film.bin"
 echo "keep me" >"$work/long/film.bin"
 start Mender.exe "$(windows_path "$work/long/film.bin.pz00000")"
-wait_window "Parcella - Überprüfung (1*" 60
+wait_window "Parcella - Überprüfung (1*"
 mv "$work/long/film.bin.pz00001" "$work/long/swap"
 mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
 mv "$work/long/swap" "$work/long/film.bin.pz00002"
-# The rest of the check takes half a minute under a 32-bit Wine.
-shown=$(read_box 120)
-[ "$shown" = "Fehler"$'\n'"Teildatei 00001 passt nicht zur Startteildatei." ] || fail "swapped: the box shows \"$shown\""
-drive press-box IDOK
+status=$(read_text "Parcella - *" 1006)
+[[ "$status" == *" von 2000 Teildateien geprüft "* ]] ||
+    fail "swapped: the joining pass had begun before the parts were swapped: \"$status\""
+expect_box "Fehler" "Teildatei 00001 passt nicht zur Startteildatei."
 wait_end
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "swapped: the file of the target's name was changed"
 [ -z "$(ls "$work/long" | grep -F film.bin.join || true)" ] || fail "swapped: a join file was left"
@@ -87,15 +90,15 @@ mv "$work/long/film.bin.pz00001" "$work/long/swap"
 mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
 mv "$work/long/swap" "$work/long/film.bin.pz00002"
 start Mender.exe "$(windows_path "$work/long/film.bin.pz00000")"
-wait_window "Parcella - Zusammenfügung (*" 300
+wait_window "Parcella - Zusammenfügung (*"
 kill -KILL "$program_pid"
-within 30 program_ended || fail "killed: Mender.exe still runs"
+within "$PATIENCE" program_ended || fail "killed: Mender.exe still runs after $PATIENCE s"
 wait "$program_pid" 2>/dev/null || true
 program_pid=
 no_join_file() {
     [ -z "$(ls "$1" | grep -F film.bin.join || true)" ]
 }
-within 10 no_join_file "$work/long" || fail "killed: a join file was left: $(ls "$work/long" | grep -F film.bin.join)"
+within "$PATIENCE" no_join_file "$work/long" || fail "killed: a join file was left after $PATIENCE s: $(ls "$work/long" | grep -F film.bin.join)"
 [ "$(cat "$work/long/film.bin")" = "keep me" ] || fail "killed: the file of the target's name was changed"
 
 # What stands under the target's name. Part 4 is missing, so a refusal before the check shows the

@@ -79,7 +79,7 @@ start_steward() {
     cd "$work/$programs"
     start_program "$programs/Steward.exe"
     cd - >/dev/null
-    drive wait-window "$CAPTION" 30000 || fail "Steward's dialog did not open"
+    wait_window "$CAPTION"
 }
 
 # Installing: the double-click on Steward.exe registers the folder; OK closes the dialog.
@@ -94,7 +94,7 @@ wait_program_end
 mkdir "$work/Große Dateien" "$work/Angekommene Teile"
 make_source "$work/Große Dateien/film.bin" 100000 13
 run_command_text "$split_command" "$work/Große Dateien/film.bin"
-drive wait-window "$PART_SIZE_DIALOG" 30000 || fail "the part size dialog did not open"
+wait_window "$PART_SIZE_DIALOG"
 expect_common_controls_6 "$PART_SIZE_DIALOG"
 set_part_size 30000
 drive press "$PART_SIZE_DIALOG" IDOK
@@ -122,7 +122,7 @@ cmp "$work/Große Dateien/film.bin" "$work/Angekommene Teile/film.bin" || fail "
 # Uninstalling: "Deinstallieren", confirmed, removes the integration and the settings.
 start_steward
 drive press "$CAPTION" 1000
-drive read-box 20000 >/dev/null || fail "no confirmation box"
+read_box >/dev/null
 drive press-box 6
 expect_box "Information" "Die Registrierungseinträge wurden vollständig entfernt."
 wait_program_end

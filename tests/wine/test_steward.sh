@@ -38,7 +38,8 @@ expect_equal "$(stored_setting)" 0x12c "the setting after opening"
 expect_entries "after opening"
 
 # A second instance ends at once, without any box; the first dialog stays.
-timeout 30 "$run_wine" "$work/Steward.exe" >/dev/null 2>&1 || fail "the second instance did not end by itself with 0"
+timeout "$PATIENCE" "$run_wine" "$work/Steward.exe" >/dev/null 2>&1 ||
+    fail "the second instance did not end by itself with 0 within $PATIENCE s"
 if drive read-box 1000 >/dev/null 2>&1; then
     fail "the second instance showed a box"
 fi
@@ -61,7 +62,7 @@ drive press "$CAPTION" 1000
 expect_equal "$(read_box)" "Warnung"$'\n'"Sind Sie sicher, dass Sie alle Einträge aus der Windows-Registrierung entfernen möchten?" \
     "the confirmation"
 drive press-box 7
-wait_window "$CAPTION" 5
+wait_window "$CAPTION"
 expect_entries "after No"
 expect_equal "$(stored_setting)" 0x200 "the setting after No"
 

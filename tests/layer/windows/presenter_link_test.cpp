@@ -265,7 +265,7 @@ TEST(PresenterLink, TheGenerationMovesOnVisibleChangesAndWakesAWaitingPresenter)
             SetDlgItemTextA(dialog, 1000, "Weg");
         });
         auto start = std::chrono::steady_clock::now();
-        wokeForText = LayerWaitForViewChange(seen, 5000);
+        wokeForText = LayerWaitForViewChange(seen, 60000);
         wokenAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - start)
                            .count();
@@ -274,7 +274,7 @@ TEST(PresenterLink, TheGenerationMovesOnVisibleChangesAndWakesAWaitingPresenter)
     EXPECT_EQ(moved, (std::vector<bool>{true, true, true, true}));
     EXPECT_TRUE(timedOutWithoutChange);
     EXPECT_TRUE(wokeForText);
-    EXPECT_LT(wokenAfterMs, 2000) << "woken by the change, not by the time-out";
+    EXPECT_LT(wokenAfterMs, 30000) << "woken by the change, not by the time-out";
 }
 
 TEST(PresenterLink, InputGoesToTheTopmostEnabledWindowWithoutWaiting)

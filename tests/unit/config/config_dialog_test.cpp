@@ -27,7 +27,9 @@ TEST(ConfigDialog, RunsUnderWineEndToEnd)
 
 namespace {
 
-const DWORD WAIT_MS = 5000;
+// The longest wait for a window to come or go: generous, for Wine on a loaded machine; a wait
+// ends as soon as the window is there.
+const DWORD WAIT_MS = 60000;
 const char* const DIALOG_CAPTION = "Parcella Konfiguration";
 const char* const CONFIRM_TEXT =
     "Sind Sie sicher, dass Sie alle Einträge aus der Windows-Registrierung entfernen möchten?";

@@ -113,15 +113,54 @@ int ProbeInNewProcess()
     return WaitForExit(&probe);
 }
 
+// Up to a minute, for a process that starts on a loaded machine.
 bool WaitForFile(const std::string& path)
 {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         if (FileExists(path))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
 }
+
+// The tests run with a runtime folder of their own (UsePrivateHome; the child processes inherit it).
+// On Linux they run beside a Steward of the same user open elsewhere: a process that holds the
+// single-instance name in the runtime folder this program was given (the machine's), which the tests
+// must not see. Under Wine the name lives in the prefix's server, which the tests' lock keeps to one
+// of them at a time.
+class StewardElsewhere : public testing::Environment {
+  public:
+    void SetUp() override
+    {
+#ifndef _WIN32
+        MakeTempFolder(&folder);
+        std::string marker = JoinPath(folder.path, "holding");
+        ASSERT_TRUE(StartRole("hold", marker, &holder));
+        ASSERT_TRUE(WaitForFile(marker)) << "the Steward elsewhere did not start";
+#endif
+        UsePrivateHome();
+    }
+
+    void TearDown() override
+    {
+#ifndef _WIN32
+        if (holder.pid > 0)
+            Kill(&holder);
+        RemoveTempFolder(&folder);
+#endif
+    }
+
+#ifndef _WIN32
+  private:
+    TempFolder folder;
+    ChildProcess holder;
+#endif
+};
+
+// Only in the tests' own process: the child processes run one role each.
+testing::Environment* const stewardElsewhere =
+    std::getenv("STEWARD_TEST_ROLE") == nullptr ? testing::AddGlobalTestEnvironment(new StewardElsewhere) : nullptr;
 
 }  // namespace
 

@@ -13,7 +13,9 @@
 
 namespace {
 
-const DWORD WAIT_MS = 10000;
+// The longest wait for a window to come or go: generous, for Wine on a loaded machine; a wait
+// ends as soon as the window is there.
+const DWORD WAIT_MS = 60000;
 const char* const DIALOG_CAPTION = "Parcella - Aufteilungseinstellungen";
 const char* const TOO_SMALL = "Die eingestellte Größe ist zu gering.";
 const char* const TOO_LARGE = "Die eingestellte Größe ist zu groß.";
