@@ -21,6 +21,15 @@ uint32_t PartCount(uint64_t sourceSize, uint32_t partSize)
     return (uint32_t)count;
 }
 
+uint32_t PartFileSize(uint64_t sourceSize, uint32_t partSize, uint32_t index)
+{
+    uint64_t dataSize = partSize - PART_HEADER_SIZE;
+    uint64_t rest = sourceSize - (uint64_t)index * dataSize;
+    if (rest > dataSize)
+        return partSize;
+    return (uint32_t)rest + PART_HEADER_SIZE;
+}
+
 void MakePartName(char* name, const char* sourcePath, uint32_t index)
 {
     wsprintfA(name, "%s.pz%.5lu", sourcePath, (DWORD)index);

@@ -27,5 +27,9 @@ struct PartHeader {
 // else the number of parts, or MAX_PARTS + 1 when more than MAX_PARTS would be needed.
 uint32_t PartCount(uint64_t sourceSize, uint32_t partSize);
 
+// The size of part index (below the part count) of a series, header included, by the
+// remaining-size rule: partSize for every part but the last, the rest and the header for the last.
+uint32_t PartFileSize(uint64_t sourceSize, uint32_t partSize, uint32_t index);
+
 // Formats "%s.pz%.5lu" into name, which has room for the source path plus 9 characters.
 void MakePartName(char* name, const char* sourcePath, uint32_t index);

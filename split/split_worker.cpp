@@ -1,7 +1,9 @@
 // The split worker: writes the part files of one source, header then data slice, one after the
-// other, reporting before each part to the progress window.
+// other, reporting before each part to the progress window; beside the complete series, the
+// checksum file of its parts and its source.
 #include "file_transfer.h"
 #include "part_file.h"
+#include "split_checksums.h"
 #include "split_job.h"
 
 // Writes one header field of width bytes; a write that takes fewer bytes counts as failed.
@@ -23,8 +25,8 @@ static void PutLittleEndian(uint8_t* bytes, uint64_t value, DWORD width)
 }
 
 // Creates part index of the series and writes its header and its data slice. remaining is the count
-// of source bytes not yet given to a part; 1 when the part is complete.
-static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining)
+// of source bytes not yet given to a part; 1 when the part is complete, with its size in *written.
+static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining, uint32_t* written)
 {
     char name[PART_NAME_BUFFER];
     MakePartName(name, job->sourcePath, index);
@@ -70,6 +72,7 @@ static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining)
 
     // The part is written once its data is; a failed close changes nothing about that.
     CloseHandle(part);
+    *written = fileSize;
     return 1;
 }
 
@@ -86,13 +89,29 @@ DWORD WINAPI SplitWorker(LPVOID parameter)
     if (PartNamesFit(job->sourcePath) != 1 || count > MAX_PARTS)
         job->succeeded = 0;
 
+    // The old checksum file goes before a part is replaced; the new one is hashed as the parts come.
+    SplitChecksums* checksums = NULL;
+    if (job->succeeded == 1) {
+        uint8_t checksumFile = RemoveOldChecksumFile(job->sourcePath);
+        if (checksumFile == CHECKSUM_FILE_WANTED)
+            checksums = StartSplitChecksums(job, count);
+        if (checksumFile == 0 || (checksumFile == CHECKSUM_FILE_WANTED && checksums == NULL))
+            job->succeeded = 0;
+    }
+
     for (uint32_t index = 0; job->succeeded == 1 && index < count; index = index + 1) {
         ReportProgress(job->window, index, count, "%lu von %lu Teildateien erstellt (%u%%)",
                        "Parcella - Aufteilung (%u%%)");
         Sleep(0);
-        if (WritePart(job, index, &remaining) != 1)
+        uint32_t written = 0;
+        if (WritePart(job, index, &remaining, &written) != 1)
             job->succeeded = 0;
+        else if (checksums != NULL)
+            PartWritten(checksums, written);
     }
+
+    if (checksums != NULL && EndSplitChecksums(checksums, job->succeeded) != 1)
+        job->succeeded = 0;
 
     PostMessageA(job->window, WM_WORKER_DONE, 0, 0);
     ExitThread(0);
