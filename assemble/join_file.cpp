@@ -14,8 +14,9 @@ HANDLE CreateJoinFile(const char* targetPath, char* joinPath)
     char* digit = joinPath + StringLength(joinPath) - 1;
     for (uint32_t name = 0; name < JOIN_NAMES; name = name + 1) {
         *digit = (char)('0' + name);
-        // CREATE_NEW: never an existing file, nor through a link of that name.
-        HANDLE file = CreateFileA(joinPath, GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
+        // CREATE_NEW: never an existing file, nor through a link of that name. Readable too: the
+        // proof of a join reads its data back through this handle (join_proof.cpp).
+        HANDLE file = CreateFileA(joinPath, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
         if (file != INVALID_HANDLE_VALUE)
             return file;
     }

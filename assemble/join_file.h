@@ -13,7 +13,7 @@
 // suffix, so the name fits wherever the start part's name fits, and never the name of a part.
 #define JOIN_SUFFIX_LENGTH 6u
 
-// Creates the join file for writing, without sharing, under the first of the names "<target>.join0"
+// Creates the join file for writing and reading, without sharing, under the first of the names "<target>.join0"
 // to "<target>.join9" that no file has; joinPath (room for the target's path plus JOIN_SUFFIX_LENGTH
 // characters and the zero) receives its name. INVALID_HANDLE_VALUE when none could be created.
 HANDLE CreateJoinFile(const char* targetPath, char* joinPath);

@@ -3,6 +3,21 @@
 
 #include "win_api.h"
 
+// Little-endian, byte by byte, whatever the machine's own order.
+static void PutLittleEndian(uint8_t* bytes, uint64_t value, uint32_t width)
+{
+    for (uint32_t i = 0; i < width; i = i + 1)
+        bytes[i] = (uint8_t)(value >> (8 * i));
+}
+
+void EncodePartHeader(const PartHeader* header, uint8_t* bytes)
+{
+    bytes[0] = header->marker;
+    PutLittleEndian(bytes + 1, header->fileSize, 4);
+    PutLittleEndian(bytes + 5, header->index, 4);
+    PutLittleEndian(bytes + 9, header->sourceSize, 8);
+}
+
 uint32_t PartCount(uint64_t sourceSize, uint32_t partSize)
 {
     if (sourceSize <= partSize)

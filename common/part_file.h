@@ -23,6 +23,9 @@ struct PartHeader {
     uint64_t sourceSize;
 };
 
+// The header's 17 bytes in file order, little-endian.
+void EncodePartHeader(const PartHeader* header, uint8_t* bytes);
+
 // 0 when the source is not to be split (sourceSize <= partSize, or partSize below MIN_PART_SIZE),
 // else the number of parts, or MAX_PARTS + 1 when more than MAX_PARTS would be needed.
 uint32_t PartCount(uint64_t sourceSize, uint32_t partSize);

@@ -17,13 +17,6 @@ static uint8_t WriteField(HANDLE file, const uint8_t* bytes, DWORD width)
     return 1;
 }
 
-// Little-endian, byte by byte, whatever the machine's own order.
-static void PutLittleEndian(uint8_t* bytes, uint64_t value, DWORD width)
-{
-    for (DWORD i = 0; i < width; i = i + 1)
-        bytes[i] = (uint8_t)(value >> (8 * i));
-}
-
 // Creates part index of the series and writes its header and its data slice. remaining is the count
 // of source bytes not yet given to a part; 1 when the part is complete, with its size in *written.
 static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining, uint32_t* written)
@@ -36,9 +29,6 @@ static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining, uin
     if (part == INVALID_HANDLE_VALUE)
         return 0;
 
-    uint8_t marker[1];
-    marker[0] = (uint8_t)(index == 0 ? START_MARKER : NEXT_MARKER);
-
     uint32_t dataSize = job->partSize - PART_HEADER_SIZE;
     uint32_t fileSize;
     if (*remaining > dataSize) {
@@ -49,15 +39,17 @@ static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining, uin
         *remaining = 0;
     }
 
-    uint8_t fileSizeBytes[4];
-    uint8_t indexBytes[4];
-    uint8_t sourceSizeBytes[8];
-    PutLittleEndian(fileSizeBytes, fileSize, 4);
-    PutLittleEndian(indexBytes, index, 4);
-    PutLittleEndian(sourceSizeBytes, job->sourceSize, 8);
+    PartHeader header;
+    header.marker = (uint8_t)(index == 0 ? START_MARKER : NEXT_MARKER);
+    header.fileSize = fileSize;
+    header.index = index;
+    header.sourceSize = job->sourceSize;
+    uint8_t bytes[PART_HEADER_SIZE];
+    EncodePartHeader(&header, bytes);
 
-    if (WriteField(part, marker, 1) != 1 || WriteField(part, fileSizeBytes, 4) != 1 ||
-        WriteField(part, indexBytes, 4) != 1 || WriteField(part, sourceSizeBytes, 8) != 1) {
+    // Each field with a write of its own width, in file order.
+    if (WriteField(part, bytes, 1) != 1 || WriteField(part, bytes + 1, 4) != 1 ||
+        WriteField(part, bytes + 5, 4) != 1 || WriteField(part, bytes + 9, 8) != 1) {
         CloseHandle(part);
         return 0;
     }
