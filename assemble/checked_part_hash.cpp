@@ -56,6 +56,11 @@ static uint8_t HashCheckedPart(PartHashing* hashing, uint32_t index, uint8_t* bu
     return fault;
 }
 
+static uint32_t CheckedPartSize(const void* job, uint32_t index)
+{
+    return SeriesPartSize((const AssembleJob*)job, index);
+}
+
 uint8_t CheckPartsAgainstChecksums(AssembleJob* job, char* text)
 {
     PartHashing* hashing = (PartHashing*)std::malloc(sizeof(PartHashing));
@@ -64,13 +69,19 @@ uint8_t CheckPartsAgainstChecksums(AssembleJob* job, char* text)
         ShowFailure(job, CHECKSUMS_NOT_COMPUTED);
         return 0;
     }
-    HandOverAllParts(hashing);
-    for (uint32_t index = 1; index < job->partCount; index = index + 1) {
-        ReportProgress(job->window, index, job->partCount, "%lu von %lu Teildateien geprüft (%u%%)",
-                       "Parcella - Überprüfung (%u%%)");
-        WaitForOnePart(hashing);
+    HandOverAllParts(hashing, CheckedPartSize);
+    // The progress as the batches finish; it starts, as without a checksum file, at part 1.
+    uint32_t shown = 1;
+    ReportProgress(job->window, shown, job->partCount, "%lu von %lu Teildateien geprüft (%u%%)",
+                   "Parcella - Überprüfung (%u%%)");
+    for (uint32_t batch = 0; batch < hashing->batchCount; batch = batch + 1) {
+        uint32_t done = WaitForHashedParts(hashing);
+        if (done > shown && done < job->partCount) {
+            shown = done;
+            ReportProgress(job->window, shown, job->partCount, "%lu von %lu Teildateien geprüft (%u%%)",
+                           "Parcella - Überprüfung (%u%%)");
+        }
     }
-    WaitForOnePart(hashing);
     // A thread that could not be waited for may still use the record: it is never freed then.
     if (EndPartHashing(hashing) != 1) {
         ShowFailure(job, CHECKSUMS_NOT_COMPUTED);

@@ -319,9 +319,9 @@ int Join(const std::string& startPartPath, uint32_t settingBytes, uint8_t hashed
             CloseFile(&part);
             return std::memcmp(found, &digests[index * SHA256_SIZE], SHA256_SIZE) == 0 ? 1 : 0;
         });
-        HandOverAll(&check);
-        for (uint32_t index = 0; index < count; ++index)
-            WaitForOne(&check);
+        HandOverAll(&check, partSizeOf);
+        for (uint32_t batch = 0; batch < check.batchCount; ++batch)
+            WaitForBatch(&check);
         EndHashing(&check, "does not match its checksum");
     } else {
         for (uint32_t index = 1; index < count; ++index) {

@@ -32,31 +32,42 @@ uint32_t ThreadCount(uint32_t partCount)
     return count < partCount ? count : partCount;
 }
 
+uint32_t BatchBegin(const FloorHashing* hashing)
+{
+    return hashing->batchCount == 0 ? 0 : hashing->batchEnds[hashing->batchCount - 1];
+}
+
 void PassOn(FloorHashing* hashing)
 {
-    if (hashing->heldBack > 0)
-        hashing->ready.Release(hashing->heldBack);
-    hashing->heldBack = 0;
+    if (hashing->handedOver == BatchBegin(hashing))
+        return;
+    hashing->batchEnds[hashing->batchCount] = hashing->handedOver;
+    hashing->batchCount += 1;
     hashing->heldBackBytes = 0;
+    hashing->ready.Release(1);
 }
 
 void HashParts(FloorHashing* hashing, uint8_t* buffer)
 {
     for (;;) {
         hashing->ready.Acquire();
-        long index = hashing->nextPart.fetch_add(1);
-        if (index >= static_cast<long>(hashing->partCount))
+        long batch = hashing->nextBatch.fetch_add(1);
+        if (batch >= static_cast<long>(hashing->partCount) || hashing->batchEnds[batch] == 0)
             break;
-        uint8_t outcome = 0;
-        if (index < hashing->firstFault.load()) {
-            outcome = hashing->routine(static_cast<uint32_t>(index), buffer);
-            if (outcome != 1) {
-                long seen = hashing->firstFault.load();
-                while (index < seen && !hashing->firstFault.compare_exchange_weak(seen, index)) {
+        uint32_t end = hashing->batchEnds[batch];
+        for (uint32_t index = batch == 0 ? 0 : hashing->batchEnds[batch - 1]; index < end; ++index) {
+            uint8_t outcome = 0;
+            if (static_cast<long>(index) < hashing->firstFault.load()) {
+                outcome = hashing->routine(index, buffer);
+                if (outcome != 1) {
+                    long seen = hashing->firstFault.load();
+                    while (static_cast<long>(index) < seen &&
+                           !hashing->firstFault.compare_exchange_weak(seen, static_cast<long>(index))) {
+                    }
                 }
             }
+            hashing->outcomes[index] = outcome;
         }
-        hashing->outcomes[index] = outcome;
         hashing->finished.Release(1);
     }
 }
@@ -136,6 +147,7 @@ void StartHashing(FloorHashing* hashing, uint32_t partCount, std::function<uint8
     hashing->routine = std::move(routine);
     hashing->firstFault = static_cast<long>(partCount);
     hashing->outcomes = static_cast<uint8_t*>(std::calloc(partCount, 1));
+    hashing->batchEnds.assign(partCount, 0);
     hashing->buffers = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(threads) * HASH_READ_SIZE));
     if (hashing->outcomes == nullptr || hashing->buffers == nullptr)
         Fail("no memory for", "the hashing");
@@ -146,20 +158,19 @@ void StartHashing(FloorHashing* hashing, uint32_t partCount, std::function<uint8
 void HandOver(FloorHashing* hashing, uint64_t size)
 {
     hashing->handedOver += 1;
-    hashing->heldBack += 1;
     hashing->heldBackBytes += size;
-    if (hashing->heldBackBytes >= BATCH_BYTES || hashing->heldBack >= BATCH_PARTS)
+    if (hashing->heldBackBytes >= BATCH_BYTES || hashing->handedOver - BatchBegin(hashing) >= BATCH_PARTS)
         PassOn(hashing);
 }
 
-void HandOverAll(FloorHashing* hashing)
+void HandOverAll(FloorHashing* hashing, const std::function<uint64_t(uint32_t)>& partSize)
 {
-    hashing->heldBack += hashing->partCount - hashing->handedOver;
-    hashing->handedOver = hashing->partCount;
+    while (hashing->handedOver < hashing->partCount)
+        HandOver(hashing, partSize(hashing->handedOver));
     PassOn(hashing);
 }
 
-void WaitForOne(FloorHashing* hashing)
+void WaitForBatch(FloorHashing* hashing)
 {
     hashing->finished.Acquire();
 }
@@ -167,7 +178,7 @@ void WaitForOne(FloorHashing* hashing)
 void EndHashing(FloorHashing* hashing, const char* what)
 {
     PassOn(hashing);
-    hashing->ready.Release(static_cast<long>(hashing->partCount - hashing->handedOver + hashing->threads.size()));
+    hashing->ready.Release(static_cast<long>(hashing->threads.size()));
     for (std::thread& thread : hashing->threads)
         thread.join();
     for (uint32_t index = 0; index < hashing->partCount; ++index) {

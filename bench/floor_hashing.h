@@ -47,10 +47,11 @@ struct FloorHashing {
     std::function<uint8_t(uint32_t index, uint8_t* buffer)> routine;
     CountingSemaphore ready;
     CountingSemaphore finished;
-    std::atomic<long> nextPart{0};
+    std::atomic<long> nextBatch{0};
     std::atomic<long> firstFault{0};
+    std::vector<uint32_t> batchEnds;
+    uint32_t batchCount = 0;
     uint32_t handedOver = 0;
-    uint32_t heldBack = 0;
     uint64_t heldBackBytes = 0;
     uint8_t* outcomes = nullptr;
     uint8_t* buffers = nullptr;
@@ -59,7 +60,8 @@ struct FloorHashing {
 
 void StartHashing(FloorHashing* hashing, uint32_t partCount, std::function<uint8_t(uint32_t, uint8_t*)> routine);
 void HandOver(FloorHashing* hashing, uint64_t size);
-void HandOverAll(FloorHashing* hashing);
-void WaitForOne(FloorHashing* hashing);
+void HandOverAll(FloorHashing* hashing, const std::function<uint64_t(uint32_t)>& partSize);
+// Waits until one more batch is hashed (as often as there are batches).
+void WaitForBatch(FloorHashing* hashing);
 // Waits for every thread; exits with a message when a part is not sound.
 void EndHashing(FloorHashing* hashing, const char* what);

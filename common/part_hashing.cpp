@@ -6,10 +6,6 @@
 
 #include "sha256_digest.h"
 
-// A batch of handed-over parts goes to the threads once it holds this many bytes or parts.
-#define BATCH_BYTES (1u << 20)
-#define BATCH_PARTS 64u
-
 static uint32_t HashingThreadCount(uint32_t partCount)
 {
     SYSTEM_INFO system;
@@ -48,18 +44,26 @@ static DWORD WINAPI HashParts(LPVOID parameter)
     for (;;) {
         if (WaitForSingleObject(hashing->ready, INFINITE) != WAIT_OBJECT_0)
             break;
-        LONG index = InterlockedIncrement(&hashing->nextPart) - 1;
-        if (index < 0 || (uint32_t)index >= hashing->partCount)
+        // The batch was written before its count was raised; a count beyond the batches ends the thread.
+        LONG batch = InterlockedIncrement(&hashing->nextBatch) - 1;
+        if (batch < 0 || (uint32_t)batch >= hashing->partCount)
             break;
-        // After a fault at a lower index the series is refused there: the parts above it need not be
-        // read.
-        uint8_t outcome = PART_NOT_TAKEN;
-        if (IsStopped(hashing) == 0 && index < InterlockedCompareExchange(&hashing->firstFault, 0, 0)) {
-            outcome = hashing->routine(hashing, (uint32_t)index, seat->buffer);
-            if (outcome != PART_SOUND)
-                NoteFault(hashing, index);
+        uint32_t end = hashing->batchEnds[batch];
+        if (end == 0)
+            break;
+        uint32_t index = batch == 0 ? 0 : hashing->batchEnds[batch - 1];
+        for (; index < end; index = index + 1) {
+            // After a fault at a lower index the series is refused there: the parts above it need not
+            // be read.
+            uint8_t outcome = PART_NOT_TAKEN;
+            if (IsStopped(hashing) == 0 && (LONG)index < InterlockedCompareExchange(&hashing->firstFault, 0, 0)) {
+                outcome = hashing->routine(hashing, index, seat->buffer);
+                if (outcome != PART_SOUND)
+                    NoteFault(hashing, (LONG)index);
+            }
+            hashing->outcomes[index] = outcome;
+            InterlockedIncrement(&hashing->finishedParts);
         }
-        hashing->outcomes[index] = outcome;
         ReleaseSemaphore(hashing->finished, 1, NULL);
     }
     return 0;
@@ -76,14 +80,15 @@ uint8_t StartPartHashing(PartHashing* hashing, uint32_t partCount, PartRoutine r
         return 0;
 
     uint32_t wanted = HashingThreadCount(partCount);
-    // Every part and every thread's last wake-up can be counted at once.
+    // Every batch (at most one per part) and every thread's last wake-up can be counted at once.
     LONG most = (LONG)(partCount + wanted);
     hashing->outcomes = (uint8_t*)std::calloc(partCount, 1);
+    hashing->batchEnds = (uint32_t*)std::calloc(partCount, sizeof(uint32_t));
     hashing->threads = (HashingThread*)std::calloc(wanted, sizeof(HashingThread));
     hashing->buffers = (uint8_t*)std::malloc((size_t)wanted * HASH_READ_SIZE);
     hashing->ready = CreateSemaphoreA(NULL, 0, most, NULL);
     hashing->finished = CreateSemaphoreA(NULL, 0, most, NULL);
-    if (hashing->outcomes == NULL || hashing->threads == NULL || hashing->buffers == NULL ||
+    if (hashing->outcomes == NULL || hashing->batchEnds == NULL || hashing->threads == NULL || hashing->buffers == NULL ||
         hashing->ready == NULL || hashing->finished == NULL) {
         FreePartHashing(hashing);
         return 0;
@@ -104,34 +109,38 @@ uint8_t StartPartHashing(PartHashing* hashing, uint32_t partCount, PartRoutine r
     return 1;
 }
 
-// Passes the held-back parts on to the threads.
+// The parts handed over since the last batch become a batch of their own, for one thread.
 static void PassOnHeldBack(PartHashing* hashing)
 {
-    if (hashing->heldBack > 0)
-        ReleaseSemaphore(hashing->ready, (LONG)hashing->heldBack, NULL);
-    hashing->heldBack = 0;
+    uint32_t begin = hashing->batchCount == 0 ? 0 : hashing->batchEnds[hashing->batchCount - 1];
+    if (hashing->handedOver == begin)
+        return;
+    hashing->batchEnds[hashing->batchCount] = hashing->handedOver;
+    hashing->batchCount = hashing->batchCount + 1;
     hashing->heldBackBytes = 0;
+    ReleaseSemaphore(hashing->ready, 1, NULL);
 }
 
 void HandOverPart(PartHashing* hashing, uint64_t size)
 {
+    uint32_t begin = hashing->batchCount == 0 ? 0 : hashing->batchEnds[hashing->batchCount - 1];
     hashing->handedOver = hashing->handedOver + 1;
-    hashing->heldBack = hashing->heldBack + 1;
     hashing->heldBackBytes = hashing->heldBackBytes + size;
-    if (hashing->heldBackBytes >= BATCH_BYTES || hashing->heldBack >= BATCH_PARTS)
+    if (hashing->heldBackBytes >= BATCH_BYTES || hashing->handedOver - begin >= BATCH_PARTS)
         PassOnHeldBack(hashing);
 }
 
-void HandOverAllParts(PartHashing* hashing)
+void HandOverAllParts(PartHashing* hashing, uint32_t (*partSize)(const void* job, uint32_t index))
 {
-    hashing->heldBack = hashing->heldBack + (hashing->partCount - hashing->handedOver);
-    hashing->handedOver = hashing->partCount;
+    while (hashing->handedOver < hashing->partCount)
+        HandOverPart(hashing, partSize(hashing->job, hashing->handedOver));
     PassOnHeldBack(hashing);
 }
 
-void WaitForOnePart(PartHashing* hashing)
+uint32_t WaitForHashedParts(PartHashing* hashing)
 {
     WaitForSingleObject(hashing->finished, INFINITE);
+    return (uint32_t)InterlockedCompareExchange(&hashing->finishedParts, 0, 0);
 }
 
 void StopPartHashing(PartHashing* hashing)
@@ -141,11 +150,11 @@ void StopPartHashing(PartHashing* hashing)
 
 uint8_t EndPartHashing(PartHashing* hashing)
 {
+    // The parts never handed over (after a stop) are one more batch, left out; then each thread takes
+    // a batch beyond the last (its end 0) and ends.
+    hashing->handedOver = hashing->partCount;
     PassOnHeldBack(hashing);
-    // The parts never handed over (after a stop) are taken and left out; then each thread takes one
-    // index beyond the series and ends.
-    LONG rest = (LONG)(hashing->partCount - hashing->handedOver + hashing->threadCount);
-    ReleaseSemaphore(hashing->ready, rest, NULL);
+    ReleaseSemaphore(hashing->ready, (LONG)hashing->threadCount, NULL);
     uint8_t ended = 1;
     for (uint32_t i = 0; i < hashing->threadCount; i = i + 1) {
         HANDLE thread = hashing->threads[i].thread;
@@ -176,6 +185,7 @@ void FreePartHashing(PartHashing* hashing)
     if (hashing->finished != NULL)
         CloseHandle(hashing->finished);
     std::free(hashing->outcomes);
+    std::free(hashing->batchEnds);
     std::free(hashing->threads);
     std::free(hashing->buffers);
     CloseSha256(hashing->algorithm);

@@ -1,8 +1,11 @@
 // The parts of a series hashed on threads of their own, as many as there are processors (up to
-// MAX_HASH_THREADS), one part per thread at a time, taken in index order as the worker hands them
-// over. The worker never waits for them until it ends the hashing; a part that needs nothing from
-// the worker may be handed over at once. What is done with each part is the caller's routine, run
-// on a hashing thread; it answers PART_SOUND or a fault code of the caller's own.
+// MAX_HASH_THREADS), taken in index order as the worker hands them over, in batches: a part of
+// BATCH_BYTES or more is a batch of its own, smaller ones are gathered up to BATCH_BYTES or
+// BATCH_PARTS, and each batch goes to one thread. So large parts are hashed one per thread at a
+// time, and a run of small ones costs one thread's wake-up rather than many threads contending for
+// the same locks. The worker never waits for them until it ends the hashing; parts that need nothing
+// from the worker may be handed over at once. What is done with each part is the caller's routine,
+// run on a hashing thread; it answers PART_SOUND or a fault code of the caller's own.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,8 @@
 // How much a hashing thread reads, or takes into one view, at a time.
 #define HASH_READ_SIZE (256u << 10)
 #define MAX_HASH_THREADS 16u
+#define BATCH_BYTES (1u << 20)
+#define BATCH_PARTS 64u
 
 // Outcomes of a part: not taken (left out after a fault at a lower index, or after a stop), sound.
 // Any other value is the routine's code of a fault.
@@ -36,14 +41,16 @@ struct PartHashing {
     void* job;                    // the caller's, for the routine
     uint32_t partCount;
     uint8_t* outcomes;            // per part, written by the thread that took it
-    HANDLE ready;                 // one count per part that may be taken
-    HANDLE finished;              // one count per part whose outcome is written
-    volatile LONG nextPart;       // the next index to take
+    uint32_t* batchEnds;          // per batch, the index after its last part
+    HANDLE ready;                 // one count per batch that may be taken
+    HANDLE finished;              // one count per batch whose outcomes are written
+    volatile LONG nextBatch;      // the next batch to take
+    volatile LONG finishedParts;  // parts whose outcome is written
     volatile LONG firstFault;     // the lowest index with a fault so far; partCount while none
     volatile LONG stopped;        // 1: no part is taken any more
-    uint32_t handedOver;          // parts handed over to the threads so far (the worker's count)
-    uint32_t heldBack;            // parts handed over but not yet counted in ready
-    uint64_t heldBackBytes;
+    uint32_t batchCount;          // batches passed on so far (the worker's count)
+    uint32_t handedOver;          // parts handed over so far (the worker's count)
+    uint64_t heldBackBytes;       // of the parts handed over but not yet passed on
     uint32_t threadCount;
     HashingThread* threads;
     uint8_t* buffers;
@@ -52,13 +59,13 @@ struct PartHashing {
 // Opens SHA-256 and starts the threads; 1 when at least one runs. Nothing is handed over yet.
 uint8_t StartPartHashing(PartHashing* hashing, uint32_t partCount, PartRoutine routine, void* job);
 
-// Hands over the next part, of size bytes. Small parts are passed on in batches, so that a thread is
-// woken for a useful amount of work rather than for every part; EndPartHashing passes on the rest.
+// Hands over the next part, of size bytes; EndPartHashing passes on a batch still held back.
 void HandOverPart(PartHashing* hashing, uint64_t size);
-// Hands over every part at once.
-void HandOverAllParts(PartHashing* hashing);
-// Waits until one more part has its outcome (in any order); for a worker that shows the progress.
-void WaitForOnePart(PartHashing* hashing);
+// Hands over every part at once, the part sizes given by partSize (of index).
+void HandOverAllParts(PartHashing* hashing, uint32_t (*partSize)(const void* job, uint32_t index));
+// Waits until one more batch has its outcomes, and answers how many parts have theirs; for a worker
+// that shows the progress. Only for as many calls as there are batches.
+uint32_t WaitForHashedParts(PartHashing* hashing);
 // No part is taken any more; those in hand are finished.
 void StopPartHashing(PartHashing* hashing);
 // Lets every thread take what was handed over and end, and waits until they have: every part handed
