@@ -8,7 +8,8 @@ packages=(build-essential cmake ninja-build python3 pkg-config git
           mingw-w64 wine wine32 wine64 xvfb xauth
           clang libclang-rt-14-dev hyperfine time icoutils locales
           shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin
-          man-db mandoc)
+          man-db mandoc
+          libssl-dev strace)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
