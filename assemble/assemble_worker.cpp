@@ -52,7 +52,7 @@ static uint8_t CheckParts(AssembleJob* job, char* text)
 // join file; with a checksum file, each joined part is proven behind the worker.
 static uint8_t JoinParts(AssembleJob* job, char* text)
 {
-    PartHashing* proof = NULL;
+    JoinProof* proof = NULL;
     if (job->digests != NULL) {
         proof = StartJoinProof(job);
         if (proof == NULL) {
@@ -71,15 +71,15 @@ static uint8_t JoinParts(AssembleJob* job, char* text)
             joined = 0;
             break;
         }
-        if (CopyBlocks(job->target, part, (uint64_t)dataSize, job->buffer, job->bufferSize) != 1) {
+        uint8_t copied = proof != NULL ? JoinPartData(proof, part, index, dataSize)
+                                       : CopyBlocks(job->target, part, (uint64_t)dataSize, job->buffer, job->bufferSize);
+        if (copied != 1) {
             CloseHandle(part);
             ShowPartFault(job, text, PART_NOT_TRANSFERRED, index);
             joined = 0;
             break;
         }
         ClosePart(job, text, part, index);
-        if (proof != NULL)
-            PartJoined(proof, dataSize);
         Sleep(0);
     }
 

@@ -22,10 +22,20 @@ uint8_t ReadSeriesChecksums(const char* startPartPath, uint32_t partCount, uint8
 // the lowest part that is not. Nothing is written.
 uint8_t CheckPartsAgainstChecksums(AssembleJob* job, char* text);
 
-// The proof of the joining pass: null, after nothing was shown, when it cannot start.
-PartHashing* StartJoinProof(AssembleJob* job);
-// The next part's data, dataSize bytes, is in the join file now.
-void PartJoined(PartHashing* proof, uint32_t dataSize);
+// The proof of the joining pass, on the hashing threads. A part of several chunks and of BATCH_BYTES
+// or more is followed as it is copied, chunk by chunk; the others are proven once they are copied.
+struct JoinProof {
+    PartHashing hashing;
+    AssembleJob* job;
+    volatile LONG* written;  // per part, its data bytes in the join file so far (for followed parts)
+    HANDLE more;             // raised after each chunk of a followed part, and at a stop
+};
+
+// Null, after nothing was shown, when the proof cannot start.
+JoinProof* StartJoinProof(AssembleJob* job);
+// Copies the data of part index, open at its first data byte, to the end of the join file, through
+// CopyBlocks; 1 when all dataSize bytes moved.
+uint8_t JoinPartData(JoinProof* proof, HANDLE part, uint32_t index, uint32_t dataSize);
 // When every part was joined (joined 1), waits until each is proven: 1 when all are, else the box of
 // the lowest that is not. After a failed join it only stops the proof and answers 0.
-uint8_t EndJoinProof(AssembleJob* job, PartHashing* proof, uint8_t joined, char* text);
+uint8_t EndJoinProof(AssembleJob* job, JoinProof* proof, uint8_t joined, char* text);

@@ -172,7 +172,7 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
         sourceThread = std::thread([&] {
             Digest digest;
             BeginDigest(&digest);
-            DigestFileRange(&digest, &source, sourcePath, 0, sourceSize);
+            DigestFileRange(&digest, &source, sourcePath, 0, sourceSize, nullptr);
             EndDigest(&digest, sourceDigest);
         });
     }
@@ -336,8 +336,11 @@ int Join(const std::string& startPartPath, uint32_t settingBytes, uint8_t hashed
     std::string joinPath = CreateJoinFile(seriesPath, &joinFile);
 
     // The joining pass: every part once more, its data to the end of the join file; hashed, each part's
-    // header and data proven behind it.
+    // header and data proven behind it, a part of several chunks and at least 1 MiB followed as it is
+    // copied, chunk by chunk.
     FloorHashing proof;
+    std::vector<Written> written(hashed == 1 ? count : 0);
+    auto followed = [&](uint32_t partData) { return partData > bufferSize && partData >= (1u << 20); };
     if (hashed == 1) {
         StartHashing(&proof, count, [&](uint32_t index, uint8_t*) -> uint8_t {
             uint32_t size = partSizeOf(index);
@@ -346,7 +349,8 @@ int Join(const std::string& startPartPath, uint32_t settingBytes, uint8_t hashed
             Digest digest;
             BeginDigest(&digest);
             AddToDigest(&digest, header, PART_HEADER_SIZE);
-            DigestFileRange(&digest, &joinFile, joinPath, index * dataSize, size - PART_HEADER_SIZE);
+            DigestFileRange(&digest, &joinFile, joinPath, index * dataSize, size - PART_HEADER_SIZE,
+                            followed(size - PART_HEADER_SIZE) ? &written[index] : nullptr);
             uint8_t found[SHA256_SIZE];
             EndDigest(&digest, found);
             return std::memcmp(found, &digests[index * SHA256_SIZE], SHA256_SIZE) == 0 ? 1 : 0;
@@ -356,11 +360,22 @@ int Join(const std::string& startPartPath, uint32_t settingBytes, uint8_t hashed
         uint32_t partData = partSizeOf(index) - PART_HEADER_SIZE;
         OpenFile part;
         OpenSeriesPart(seriesPath, index, partData + PART_HEADER_SIZE, &start, &part);
-        if (CopyData(&joinFile, &part, partData, buffer, bufferSize) != 1)
-            Fail("cannot copy from", PartName(seriesPath, index));
-        CloseFile(&part);
-        if (hashed == 1)
+        if (hashed == 1 && followed(partData)) {
             HandOver(&proof, partData);
+            for (uint32_t done = 0; done < partData;) {
+                uint32_t chunk = partData - done < bufferSize ? partData - done : bufferSize;
+                if (CopyData(&joinFile, &part, chunk, buffer, bufferSize) != 1)
+                    Fail("cannot copy from", PartName(seriesPath, index));
+                done += chunk;
+                written[index].Raise(done);
+            }
+        } else {
+            if (CopyData(&joinFile, &part, partData, buffer, bufferSize) != 1)
+                Fail("cannot copy from", PartName(seriesPath, index));
+            if (hashed == 1)
+                HandOver(&proof, partData);
+        }
+        CloseFile(&part);
         Yield();
     }
     if (hashed == 1)

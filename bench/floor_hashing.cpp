@@ -104,16 +104,34 @@ void DigestFileBytes(Digest* digest, OpenFile* file, const std::string& path, ui
     }
 }
 
-void DigestFileRange(Digest* digest, const OpenFile* file, const std::string& path, uint64_t offset, uint64_t count)
+void Written::Raise(uint64_t to)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        bytes = to;
+    }
+    more.notify_all();
+}
+
+void Written::WaitFor(uint64_t needed)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    more.wait(guard, [this, needed] { return bytes.load() >= needed; });
+}
+
+void DigestFileRange(Digest* digest, const OpenFile* file, const std::string& path, uint64_t offset, uint64_t count,
+                     Written* written)
 {
     // The layer's views: page-aligned blocks of their own, each thread keeping its last one.
     static const uint64_t granularity = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     thread_local uint8_t* view = static_cast<uint8_t*>(std::aligned_alloc(4096, HASH_READ_SIZE));
-    MapFile(file, path);
     uint64_t end = offset + count;
     for (uint64_t at = offset; at < end;) {
         uint64_t base = at - at % granularity;
         uint64_t viewEnd = base + HASH_READ_SIZE < end ? base + HASH_READ_SIZE : end;
+        if (written != nullptr)
+            written->WaitFor(viewEnd - offset);
+        MapFile(file, path);
         if (ReadView(file, view, static_cast<uint32_t>(viewEnd - base), base) != 1)
             Fail("cannot read a view of", path);
         AddToDigest(digest, view + (at - base), static_cast<uint32_t>(viewEnd - at));

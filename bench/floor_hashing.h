@@ -30,8 +30,20 @@ void EndDigest(Digest* digest, uint8_t* result);
 
 // Adds exactly count bytes of file, read from its position on through buffer (HashFileBytes).
 void DigestFileBytes(Digest* digest, OpenFile* file, const std::string& path, uint64_t count, uint8_t* buffer);
-// Adds count bytes of file from offset, read view by view as HashFileRange maps them.
-void DigestFileRange(Digest* digest, const OpenFile* file, const std::string& path, uint64_t offset, uint64_t count);
+// A range still being written, as HashFileRange follows it: its bytes written so far, raised by the
+// writer, who then notifies.
+struct Written {
+    std::atomic<uint64_t> bytes{0};
+    std::mutex lock;
+    std::condition_variable more;
+    void Raise(uint64_t to);
+    void WaitFor(uint64_t needed);
+};
+
+// Adds count bytes of file from offset, read view by view as HashFileRange maps them (a mapping for
+// each view), each once written (when not null) says its bytes are there.
+void DigestFileRange(Digest* digest, const OpenFile* file, const std::string& path, uint64_t offset, uint64_t count,
+                     Written* written);
 
 struct CountingSemaphore {
     std::mutex lock;

@@ -24,8 +24,19 @@ void DropSha256(BCRYPT_HASH_HANDLE hash);
 // Adds exactly count bytes of the open file, read from its position on through the buffer.
 uint8_t HashFileBytes(BCRYPT_HASH_HANDLE hash, HANDLE file, uint64_t count, uint8_t* buffer, uint32_t bufferSize);
 
+// How a range that another thread is still writing becomes available: *available counts its bytes
+// written so far (the whole range when available is null), and the writer raises the semaphore more
+// each time it raises the count. stop, when not null, tells the reader to give up once it is not 0
+// (the writer raises more then too).
+struct RangeProgress {
+    volatile LONG* available;
+    HANDLE more;
+    volatile LONG* stop;
+};
+
 // Adds count bytes of the open file from offset, read through views of the handle itself, which
-// neither move its position nor wait for another thread's reads or writes through it; 0 as soon as
-// stop (when not null) is no longer 0, or a view cannot be made. The file must hold offset + count
-// bytes.
-uint8_t HashFileRange(BCRYPT_HASH_HANDLE hash, HANDLE file, uint64_t offset, uint64_t count, volatile LONG* stop);
+// neither move its position nor wait for another thread's reads or writes through it: one mapping
+// and one view per HASH_READ_SIZE bytes, each made once its bytes are there (progress null: all of
+// them are). 0 when told to stop, or when a view cannot be made.
+uint8_t HashFileRange(BCRYPT_HASH_HANDLE hash, HANDLE file, uint64_t offset, uint64_t count,
+                      const RangeProgress* progress);

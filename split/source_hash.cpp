@@ -7,7 +7,8 @@ static DWORD WINAPI HashSource(LPVOID parameter)
     BCRYPT_HASH_HANDLE hash;
     if (BeginSha256(source->algorithm, &hash) != 1)
         return 0;
-    if (HashFileRange(hash, source->source, 0, source->size, &source->stop) != 1) {
+    RangeProgress whole = {NULL, NULL, &source->stop};
+    if (HashFileRange(hash, source->source, 0, source->size, &whole) != 1) {
         DropSha256(hash);
         return 0;
     }

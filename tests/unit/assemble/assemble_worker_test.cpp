@@ -471,8 +471,9 @@ TEST_F(AssembleWorkerTest, SeriesWithChecksumsJoinsByteForByte)
         uint64_t sourceSize;
         uint32_t partSize, bufferSize;
     };
-    // Parts of one chunk, of many chunks, and of one data byte each, some in one batch of the hashing.
-    const Case cases[] = {{150, 117, 100}, {950, 117, 33}, {300, 18, 1}};
+    // Parts of one chunk, of many chunks, and of one data byte each, some in one batch of the hashing;
+    // and parts of 1 MiB in chunks of 256 KiB, each proven as it is copied.
+    const Case cases[] = {{150, 117, 100}, {950, 117, 33}, {300, 18, 1}, {(7u << 20) / 2, (1u << 20) + 17, 1u << 18}};
     for (const Case& item : cases) {
         Prepare(item.sourceSize, item.partSize, item.bufferSize);
         UseChecksums();
@@ -534,26 +535,35 @@ TEST_F(AssembleWorkerTest, ProofNamesAPartChangedSinceTheCheck)
 {
     struct Case {
         const char* what;
+        uint64_t sourceSize;
+        uint32_t partSize, bufferSize;
         void (*change)(AssembleWorkerTest* test);
         const char* message;
     };
+    const uint32_t MIB = 1u << 20;
     const Case cases[] = {
-        {"part 3 with other data",
+        {"part 3 with other data", 950, 117, 64,
          [](AssembleWorkerTest* t) { WriteWholeFile(t->PartName(3), t->PartBytes(PatternBytes(950, 99), 117, 3)); },
          "Die zusammengef\xFCgten Daten aus Teildatei 00003 stimmen nicht mit ihrer Pr\xFC" "fsumme \xFC" "berein."},
-        {"the last part with other data",
+        {"the last part with other data", 950, 117, 64,
          [](AssembleWorkerTest* t) { WriteWholeFile(t->PartName(9), t->PartBytes(PatternBytes(950, 98), 117, 9)); },
          "Die zusammengef\xFCgten Daten aus Teildatei 00009 stimmen nicht mit ihrer Pr\xFC" "fsumme \xFC" "berein."},
-        {"parts 1 and 2 swapped",
+        {"parts 1 and 2 swapped", 950, 117, 64,
          [](AssembleWorkerTest* t) {
              std::filesystem::rename(t->PartName(1), t->targetPath + ".swap");
              std::filesystem::rename(t->PartName(2), t->PartName(1));
              std::filesystem::rename(t->targetPath + ".swap", t->PartName(2));
          },
          "Teildatei 00001 passt nicht zur Startteildatei."},
+        // Parts of 1 MiB copied in chunks of 256 KiB, each proven as it is copied.
+        {"part 2 of 1 MiB with other data", 7 * MIB / 2, MIB + 17, MIB / 4,
+         [](AssembleWorkerTest* t) {
+             WriteWholeFile(t->PartName(2), t->PartBytes(PatternBytes(7u << 19, 97), (1u << 20) + 17, 2));
+         },
+         "Die zusammengef\xFCgten Daten aus Teildatei 00002 stimmen nicht mit ihrer Pr\xFC" "fsumme \xFC" "berein."},
     };
     for (const Case& item : cases) {
-        Prepare(950, 117, 64);
+        Prepare(item.sourceSize, item.partSize, item.bufferSize);
         UseChecksums();
         WriteWholeFile(targetPath, OLD_TARGET);
         EXPECT_EQ(-1, RunInProgressWindow(item.change)) << item.what;

@@ -155,9 +155,75 @@ TEST_F(Sha256Test, FileRangeStopsWhenAsked)
     HANDLE file = OpenForReading(path);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     volatile LONG stop = 1;
+    RangeProgress progress = {NULL, NULL, &stop};
     BCRYPT_HASH_HANDLE hash;
     ASSERT_EQ(1, BeginSha256(algorithm, &hash));
-    EXPECT_EQ(0, HashFileRange(hash, file, 0, 2 * HASH_READ_SIZE, &stop));
+    EXPECT_EQ(0, HashFileRange(hash, file, 0, 2 * HASH_READ_SIZE, &progress));
     DropSha256(hash);
     CloseHandle(file);
+}
+
+// A range that another thread is writing through the same handle is followed as its bytes come, and
+// given up when the writer says stop.
+TEST_F(Sha256Test, FileRangeFollowsItsWriter)
+{
+    std::string path = JoinPath(folder.path, "growing");
+    std::vector<uint8_t> bytes = PatternBytes(5 * HASH_READ_SIZE / 2, 6);
+    for (int stopping = 0; stopping < 2; ++stopping) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        volatile LONG available = 0;
+        volatile LONG stop = 0;
+        HANDLE more = CreateSemaphoreA(NULL, 0, 0x7FFFFFFF, NULL);
+        ASSERT_NE(nullptr, more);
+        struct Follow {
+            BCRYPT_ALG_HANDLE algorithm;
+            HANDLE file;
+            uint64_t count;
+            RangeProgress progress;
+            uint8_t hashed;
+            uint8_t digest[SHA256_SIZE];
+        } follow = {algorithm, file, bytes.size(), {&available, more, &stop}, 0, {}};
+        HANDLE thread = CreateThread(
+            NULL, 0,
+            [](LPVOID parameter) -> DWORD {
+                Follow* follow = (Follow*)parameter;
+                BCRYPT_HASH_HANDLE hash;
+                if (BeginSha256(follow->algorithm, &hash) != 1)
+                    return 0;
+                follow->hashed = HashFileRange(hash, follow->file, 0, follow->count, &follow->progress);
+                if (follow->hashed == 1)
+                    EndSha256(hash, follow->digest);
+                else
+                    DropSha256(hash);
+                return 0;
+            },
+            &follow, 0, NULL);
+        ASSERT_NE(nullptr, thread);
+
+        // Written in pieces that end inside views and on their ends; when stopping, only half.
+        size_t end = stopping == 1 ? bytes.size() / 2 : bytes.size();
+        for (size_t at = 0; at < end;) {
+            size_t piece = std::min<size_t>(end - at, at % 2 == 0 ? 100000 : HASH_READ_SIZE - 100000);
+            DWORD written = 0;
+            ASSERT_TRUE(WriteFile(file, bytes.data() + at, (DWORD)piece, &written, NULL));
+            at += piece;
+            InterlockedExchange(&available, (LONG)at);
+            ReleaseSemaphore(more, 1, NULL);
+        }
+        if (stopping == 1) {
+            InterlockedExchange(&stop, 1);
+            ReleaseSemaphore(more, 1, NULL);
+        }
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 60000));
+        CloseHandle(thread);
+        if (stopping == 1) {
+            EXPECT_EQ(0, follow.hashed);
+        } else {
+            EXPECT_EQ(1, follow.hashed);
+            EXPECT_EQ(Sha256Hex(bytes), Hex(follow.digest));
+        }
+        CloseHandle(more);
+        CloseHandle(file);
+    }
 }
