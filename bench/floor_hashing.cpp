@@ -126,12 +126,15 @@ void DigestFileRange(Digest* digest, const OpenFile* file, const std::string& pa
     static const uint64_t granularity = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     thread_local uint8_t* view = static_cast<uint8_t*>(std::aligned_alloc(4096, HASH_READ_SIZE));
     uint64_t end = offset + count;
+    if (written == nullptr && count > 0)
+        MapFile(file, path);
     for (uint64_t at = offset; at < end;) {
         uint64_t base = at - at % granularity;
         uint64_t viewEnd = base + HASH_READ_SIZE < end ? base + HASH_READ_SIZE : end;
-        if (written != nullptr)
+        if (written != nullptr) {
             written->WaitFor(viewEnd - offset);
-        MapFile(file, path);
+            MapFile(file, path);
+        }
         if (ReadView(file, view, static_cast<uint32_t>(viewEnd - base), base) != 1)
             Fail("cannot read a view of", path);
         AddToDigest(digest, view + (at - base), static_cast<uint32_t>(viewEnd - at));

@@ -40,8 +40,8 @@ struct Written {
     void WaitFor(uint64_t needed);
 };
 
-// Adds count bytes of file from offset, read view by view as HashFileRange maps them (a mapping for
-// each view), each once written (when not null) says its bytes are there.
+// Adds count bytes of file from offset, read view by view as HashFileRange maps them: through one
+// mapping, or when written is not null a mapping for each view once written says its bytes are there.
 void DigestFileRange(Digest* digest, const OpenFile* file, const std::string& path, uint64_t offset, uint64_t count,
                      Written* written);
 

@@ -1,8 +1,9 @@
 // Hashing a range of an open file through read-only views of its own handle: a thread of its own
 // can read a file that another thread reads or writes through the same handle at the same time,
 // which positioned reads on one handle cannot do (on Windows they move the handle's position and
-// wait for each other). A mapping is made for each view, of the file as far as that view reaches, so
-// a range that is still being written is followed view by view.
+// wait for each other). A range that is complete is read through one mapping; one that is still being
+// written gets a mapping for each view, of the file as far as that view reaches, once its bytes are
+// there.
 #include "part_hashing.h"
 #include "sha256_digest.h"
 
@@ -34,21 +35,21 @@ static uint8_t WaitForBytes(const RangeProgress* progress, uint64_t needed)
     }
 }
 
-// Adds the bytes from `at` to `end` of one view, which begins at base.
-static uint8_t HashView(BCRYPT_HASH_HANDLE hash, HANDLE file, uint64_t base, uint64_t at, uint64_t end)
+static HANDLE MapFileTo(HANDLE file, uint64_t end)
 {
-    HANDLE mapping = CreateFileMappingA(file, NULL, PAGE_READONLY, (DWORD)(end >> 32), (DWORD)end, NULL);
-    if (mapping == NULL)
-        return 0;
-    uint8_t hashed = 0;
+    return CreateFileMappingA(file, NULL, PAGE_READONLY, (DWORD)(end >> 32), (DWORD)end, NULL);
+}
+
+// Adds the bytes from `at` to `end` of one view of the mapping, which begins at base.
+static uint8_t HashView(BCRYPT_HASH_HANDLE hash, HANDLE mapping, uint64_t base, uint64_t at, uint64_t end)
+{
     const uint8_t* view =
         (const uint8_t*)MapViewOfFile(mapping, FILE_MAP_READ, (DWORD)(base >> 32), (DWORD)base, (SIZE_T)(end - base));
-    if (view != NULL) {
-        hashed = AddToSha256(hash, view + (at - base), (uint32_t)(end - at));
-        if (!UnmapViewOfFile(view))
-            hashed = 0;
-    }
-    CloseHandle(mapping);
+    if (view == NULL)
+        return 0;
+    uint8_t hashed = AddToSha256(hash, view + (at - base), (uint32_t)(end - at));
+    if (!UnmapViewOfFile(view))
+        hashed = 0;
     return hashed;
 }
 
@@ -57,14 +58,32 @@ uint8_t HashFileRange(BCRYPT_HASH_HANDLE hash, HANDLE file, uint64_t offset, uin
 {
     static const uint64_t granularity = ViewGranularity();
     uint64_t end = offset + count;
-    for (uint64_t at = offset; at < end;) {
+    uint8_t followed = progress != NULL && progress->available != NULL ? 1 : 0;
+    HANDLE whole = NULL;
+    if (followed == 0 && count > 0) {
+        whole = MapFileTo(file, end);
+        if (whole == NULL)
+            return 0;
+    }
+    uint8_t hashed = 1;
+    for (uint64_t at = offset; at < end && hashed == 1;) {
         // The view begins at the aligned offset at or before the next byte and ends HASH_READ_SIZE
         // later, or at the end; HASH_READ_SIZE is larger than any granularity, so it takes bytes.
         uint64_t base = at - at % granularity;
         uint64_t viewEnd = base + HASH_READ_SIZE < end ? base + HASH_READ_SIZE : end;
-        if (WaitForBytes(progress, viewEnd - offset) != 1 || HashView(hash, file, base, at, viewEnd) != 1)
-            return 0;
+        HANDLE mapping = whole;
+        if (WaitForBytes(progress, viewEnd - offset) != 1) {
+            hashed = 0;
+            break;
+        }
+        if (followed == 1)
+            mapping = MapFileTo(file, viewEnd);
+        hashed = mapping != NULL ? HashView(hash, mapping, base, at, viewEnd) : 0;
+        if (followed == 1 && mapping != NULL)
+            CloseHandle(mapping);
         at = viewEnd;
     }
-    return 1;
+    if (whole != NULL)
+        CloseHandle(whole);
+    return hashed;
 }
