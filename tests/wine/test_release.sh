@@ -53,7 +53,7 @@ readme = archive.read(folder + "LIESMICH.txt")
 if not readme.startswith(b"\xef\xbb\xbf") or readme.count(b"\n") != readme.count(b"\r\n"):
     sys.exit("LIESMICH.txt: no byte order mark, or a line end without CR")
 text = readme.decode("utf-8-sig")
-for needed in ("Steward.exe", "Deinstallieren", "Übertragungsspeicher"):
+for needed in ("Steward.exe", "Deinstallieren", "Übertragungsspeicher", "name.pz.sha256", "Get-FileHash"):
     if needed not in text:
         sys.exit(f"LIESMICH.txt does not mention {needed}")
 END
