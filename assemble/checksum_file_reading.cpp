@@ -130,6 +130,9 @@ uint8_t ReadSeriesChecksums(const char* startPartPath, uint32_t partCount, uint8
         return 1;
     }
     std::free(reading.digests);
-    ShowError(outcome == CHECKSUMS_NOT_FITTING ? CHECKSUMS_MISFIT : CHECKSUMS_UNREADABLE);
+    if (outcome == CHECKSUMS_NOT_FITTING)
+        ShowError(CHECKSUMS_MISFIT);
+    else
+        ShowError(CHECKSUMS_UNREADABLE);
     return 0;
 }

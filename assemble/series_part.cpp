@@ -55,17 +55,19 @@ void ShowFailure(AssembleJob* job, const char* text)
 
 void ShowPartFault(AssembleJob* job, char* text, uint8_t fault, uint32_t index)
 {
-    const char* format = "Fehler beim Lesen aus Teildatei %.5lu aufgetreten oder falsches Dateiformat vorhanden.";
+    DWORD number = (DWORD)index;
     if (fault == PART_NOT_OPENED)
-        format = "Fehler beim Öffnen von Teildatei %.5lu aufgetreten.";
+        wsprintfA(text, "Fehler beim Öffnen von Teildatei %.5lu aufgetreten.", number);
     else if (fault == PART_NOT_MATCHING)
-        format = "Teildatei %.5lu passt nicht zur Startteildatei.";
+        wsprintfA(text, "Teildatei %.5lu passt nicht zur Startteildatei.", number);
     else if (fault == PART_DAMAGED)
-        format = "Teildatei %.5lu ist beschädigt: ihre Prüfsumme stimmt nicht.";
+        wsprintfA(text, "Teildatei %.5lu ist beschädigt: ihre Prüfsumme stimmt nicht.", number);
     else if (fault == PART_NOT_TRANSFERRED)
-        format = "Fehler beim Übertragen der Daten aus Teildatei %.5lu aufgetreten.";
+        wsprintfA(text, "Fehler beim Übertragen der Daten aus Teildatei %.5lu aufgetreten.", number);
     else if (fault == PART_NOT_PROVEN)
-        format = "Die zusammengefügten Daten aus Teildatei %.5lu stimmen nicht mit ihrer Prüfsumme überein.";
-    wsprintfA(text, format, (DWORD)index);
+        wsprintfA(text, "Die zusammengefügten Daten aus Teildatei %.5lu stimmen nicht mit ihrer Prüfsumme überein.",
+                  number);
+    else
+        wsprintfA(text, "Fehler beim Lesen aus Teildatei %.5lu aufgetreten oder falsches Dateiformat vorhanden.", number);
     ShowFailure(job, text);
 }
