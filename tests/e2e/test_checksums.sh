@@ -135,6 +135,8 @@ replaced() {
     folder=$(fresh_copy replaced)
     make_source "$work/other.bin" 950 7
     python3 "$series" write "$work/other.bin" 117 "$work/other"
+    # The sanitizers' leak check cannot run under ptrace (this runs in a check's own subshell).
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
     start replaced strace -f -qq -o "$work/hold.strace" -P "$folder/film.bin.join0" -P "$folder" \
         -e trace=openat -e inject=openat:signal=SIGSTOP:when=1 "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
     pid=$(program_pid replaced)
