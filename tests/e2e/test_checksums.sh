@@ -56,75 +56,65 @@ fresh_copy() {
     printf '%s' "$folder"
 }
 
-# flip FILE OFFSET: the byte there becomes its complement.
-flip() {
-    python3 -c "import sys; f = open(sys.argv[1], 'r+b'); f.seek(int(sys.argv[2])); b = f.read(1); f.seek(int(sys.argv[2])); f.write(bytes([b[0] ^ 0xFF]))" "$1" "$2"
-}
-
 # lines FILE PYTHON: rewrites the checksum file's list of lines with a Python expression of `lines`.
 lines() {
     python3 -c "import sys; lines = open(sys.argv[1]).read().splitlines(True); open(sys.argv[1], 'w').write(''.join($2))" "$1"
 }
 
-# refused NAME CHANGE TEXT: the copy changed by the command CHANGE (run in its folder) is refused
-# with the error TEXT, and nothing is written: the file of the target's name keeps its bytes and no
-# join file is left.
-refused() {
-    local name=$1 folder
+# join_case NAME CHANGE [TEXT]: the copy changed by the command CHANGE (run in its folder) is joined
+# into a file equal to the source; or, with TEXT, refused with that error and nothing written: the
+# file of the target's name keeps its bytes. No join file is left either way.
+join_case() {
+    local name=$1 text=${3:-} folder
     folder=$(fresh_copy "$1")
     (cd "$folder" && eval "$2")
     start "$name" "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
-    expect_box "$name" "Fehler" "$3"
-    wait_end "$name"
-    [ "$(cat "$folder/film.bin")" = "keep me" ] || fail "$name: the file of the target's name was changed"
+    if [ -n "$text" ]; then
+        expect_box "$name" "Fehler" "$text"
+        wait_end "$name"
+        [ "$(cat "$folder/film.bin")" = "keep me" ] || fail "$name: the file of the target's name was changed"
+    else
+        expect_box_matching "$name" "Zusammenfassung" "$JOINED"
+        wait_end "$name"
+        cmp "$work/original/film.bin" "$folder/film.bin" || fail "$name: the joined file differs from the source"
+    fi
     [ -z "$(ls "$folder" | grep -F .join || true)" ] || fail "$name: a join file was left"
-}
-
-# joined NAME CHANGE: the copy changed by CHANGE is joined into a file equal to the source.
-joined() {
-    local name=$1 folder
-    folder=$(fresh_copy "$1")
-    (cd "$folder" && eval "$2")
-    start "$name" "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
-    expect_box_matching "$name" "Zusammenfassung" "$JOINED"
-    wait_end "$name"
-    cmp "$work/original/film.bin" "$folder/film.bin" || fail "$name: the joined file differs from the source"
 }
 
 damaged() { printf 'Teildatei %s ist beschädigt: ihre Prüfsumme stimmt nicht.' "$1"; }
 MISFIT="Die Prüfsummendatei passt nicht zur Startteildatei."
 
 # Damage in the data of the first, a middle and the last part, and the last byte of the series.
-check refused data0 "flip film.bin.pz00000 17" "$(damaged 00000)"
-check refused data5 "flip film.bin.pz00005 70" "$(damaged 00005)"
-check refused data9 "flip film.bin.pz00009 40" "$(damaged 00009)"
-check refused lastbyte "flip film.bin.pz00009 66" "$(damaged 00009)"
-check refused two "flip film.bin.pz00008 20; flip film.bin.pz00002 99" "$(damaged 00002)"
+check join_case data0 "flip_byte film.bin.pz00000 17" "$(damaged 00000)"
+check join_case data5 "flip_byte film.bin.pz00005 70" "$(damaged 00005)"
+check join_case data9 "flip_byte film.bin.pz00009 40" "$(damaged 00009)"
+check join_case lastbyte "flip_byte film.bin.pz00009 66" "$(damaged 00009)"
+check join_case two "flip_byte film.bin.pz00008 20; flip_byte film.bin.pz00002 99" "$(damaged 00002)"
 # Damage in a header is met by the header check, which comes first; in the start part's header, by
 # the program's own check of the start part.
-check refused header5 "flip film.bin.pz00005 13" "Teildatei 00005 passt nicht zur Startteildatei."
-check refused header9 "flip film.bin.pz00009 0" \
+check join_case header5 "flip_byte film.bin.pz00005 13" "Teildatei 00005 passt nicht zur Startteildatei."
+check join_case header9 "flip_byte film.bin.pz00009 0" \
     "Fehler beim Lesen aus Teildatei 00009 aufgetreten oder falsches Dateiformat vorhanden."
-check refused header0 "flip film.bin.pz00000 3" \
+check join_case header0 "flip_byte film.bin.pz00000 3" \
     "Fehler beim Lesen aus der Startteildatei aufgetreten oder falsches Dateiformat vorhanden."
 
 # A checksum file that does not list exactly the start part's series.
-check refused missingline "lines film.bin.pz.sha256 'lines[:4] + lines[5:]'" "$MISFIT"
-check refused extraline "lines film.bin.pz.sha256 'lines[:10] + [lines[9].replace(\"00009\", \"00010\")] + lines[10:]'" "$MISFIT"
-check refused reordered "lines film.bin.pz.sha256 'lines[:3] + [lines[4], lines[3]] + lines[5:]'" "$MISFIT"
-check refused malformed "lines film.bin.pz.sha256 'lines[:6] + [lines[6][:63] + lines[6][64:]] + lines[7:]'" "$MISFIT"
-check refused nosource "lines film.bin.pz.sha256 'lines[:10]'" "$MISFIT"
+check join_case missingline "lines film.bin.pz.sha256 'lines[:4] + lines[5:]'" "$MISFIT"
+check join_case extraline "lines film.bin.pz.sha256 'lines[:10] + [lines[9].replace(\"00009\", \"00010\")] + lines[10:]'" "$MISFIT"
+check join_case reordered "lines film.bin.pz.sha256 'lines[:3] + [lines[4], lines[3]] + lines[5:]'" "$MISFIT"
+check join_case malformed "lines film.bin.pz.sha256 'lines[:6] + [lines[6][:63] + lines[6][64:]] + lines[7:]'" "$MISFIT"
+check join_case nosource "lines film.bin.pz.sha256 'lines[:10]'" "$MISFIT"
 mkdir "$work/other"
 make_source "$work/other/clip.bin" 950 4
 (cd "$work/other" && python3 "$series" write clip.bin 117 clip.bin && sha256sum clip.bin.pz0000? clip.bin >clip.bin.pz.sha256)
-check refused otherseries "cp '$work/other/clip.bin.pz.sha256' film.bin.pz.sha256" "$MISFIT"
+check join_case otherseries "cp '$work/other/clip.bin.pz.sha256' film.bin.pz.sha256" "$MISFIT"
 
 # What sha256sum writes, in text and in binary mode with Windows' line ends, is taken; a series
 # without the file joins as it always did.
-check joined sha256sum "sha256sum film.bin.pz0000? >film.bin.pz.sha256 && sha256sum '$work/original/film.bin' | sed 's|  .*|  film.bin|' >>film.bin.pz.sha256"
-check joined binarycrlf "sha256sum -b film.bin.pz0000? | sed 's/\$/\r/' >film.bin.pz.sha256 && sha256sum -b '$work/original/film.bin' | sed 's|\*.*|*film.bin\r|' >>film.bin.pz.sha256"
-check joined nochecksum "rm film.bin.pz.sha256"
-check joined plain ":"
+check join_case sha256sum "sha256sum film.bin.pz0000? >film.bin.pz.sha256 && sha256sum '$work/original/film.bin' | sed 's|  .*|  film.bin|' >>film.bin.pz.sha256"
+check join_case binarycrlf "sha256sum -b film.bin.pz0000? | sed 's/\$/\r/' >film.bin.pz.sha256 && sha256sum -b '$work/original/film.bin' | sed 's|\*.*|*film.bin\r|' >>film.bin.pz.sha256"
+check join_case nochecksum "rm film.bin.pz.sha256"
+check join_case plain ":"
 
 # Part 3 replaced after the checking pass, while Mender is held at the creation of the join file
 # (a name beside the target, or the folder itself where the file gets no name): its header is sound,

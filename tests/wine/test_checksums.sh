@@ -37,9 +37,9 @@ expect_box "Fehler" "Ein Fehler ist aufgetreten."
 wait_end
 [ -z "$(ls "$work/broken" | grep -F .pz.s || true)" ] || fail "a failed split left a checksum file: $(ls "$work/broken")"
 
-# case NAME CHANGE [TEXT]: a copy of the series changed by the command CHANGE (run in its folder);
+# join_case NAME CHANGE [TEXT]: a copy of the series changed by the command CHANGE (run in its folder);
 # refused with the error TEXT and nothing written, or without TEXT joined into the source's bytes.
-case_of() {
+join_case() {
     local name=$1 change=$2 text=${3:-} folder=$work/$1
     mkdir "$folder"
     cp "$work/original/"film.bin.pz* "$folder/"
@@ -58,18 +58,14 @@ case_of() {
     [ -z "$(ls "$folder" | grep -F .join || true)" ] || fail "$name: a join file was left"
 }
 
-flip() {
-    python3 -c "import sys; f = open(sys.argv[1], 'r+b'); f.seek(int(sys.argv[2])); b = f.read(1); f.seek(int(sys.argv[2])); f.write(bytes([b[0] ^ 0xFF]))" "$1" "$2"
-}
-
 MISFIT="Die Prüfsummendatei passt nicht zur Startteildatei."
-check case_of data5 "flip film.bin.pz00005 50" "Teildatei 00005 ist beschädigt: ihre Prüfsumme stimmt nicht."
-check case_of lastbyte "flip film.bin.pz00009 66" "Teildatei 00009 ist beschädigt: ihre Prüfsumme stimmt nicht."
-check case_of header2 "flip film.bin.pz00002 13" "Teildatei 00002 passt nicht zur Startteildatei."
-check case_of missingline "sed -i 5d film.bin.pz.sha256" "$MISFIT"
-check case_of reordered "sed -i '3{h;d};4G' film.bin.pz.sha256" "$MISFIT"
-check case_of otherseries "sed -i 's/film\.bin/clip.bin/' film.bin.pz.sha256" "$MISFIT"
-check case_of binarycrlf "sha256sum -b film.bin.pz0000? | sed 's/\$/\r/' >film.bin.pz.sha256 && sha256sum -b '$work/original/film.bin' | sed 's|\*.*|*film.bin\r|' >>film.bin.pz.sha256"
-check case_of nochecksum "rm film.bin.pz.sha256"
+check join_case data5 "flip_byte film.bin.pz00005 50" "Teildatei 00005 ist beschädigt: ihre Prüfsumme stimmt nicht."
+check join_case lastbyte "flip_byte film.bin.pz00009 66" "Teildatei 00009 ist beschädigt: ihre Prüfsumme stimmt nicht."
+check join_case header2 "flip_byte film.bin.pz00002 13" "Teildatei 00002 passt nicht zur Startteildatei."
+check join_case missingline "sed -i 5d film.bin.pz.sha256" "$MISFIT"
+check join_case reordered "sed -i '3{h;d};4G' film.bin.pz.sha256" "$MISFIT"
+check join_case otherseries "sed -i 's/film\.bin/clip.bin/' film.bin.pz.sha256" "$MISFIT"
+check join_case binarycrlf "sha256sum -b film.bin.pz0000? | sed 's/\$/\r/' >film.bin.pz.sha256 && sha256sum -b '$work/original/film.bin' | sed 's|\*.*|*film.bin\r|' >>film.bin.pz.sha256"
+check join_case nochecksum "rm film.bin.pz.sha256"
 
 finish
