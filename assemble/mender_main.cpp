@@ -69,7 +69,7 @@ static void ShowAssembleSummary(const SeriesLayout* series, time_t startTime)
                "Die %lu Teildateien wurden zusammengefügt in eine %I64u Bytes große Datei.\n\n"
                "Dauer der Zusammenfügung: %lu Minuten und %.2lu Sekunden",
                series->partCount, series->totalSize, seconds / 60, seconds % 60);
-    MessageBoxA(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
+    ShowMessageBox(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
@@ -110,7 +110,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         return 0;
 
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, series.partSize);
-    uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
+    uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
     // The joined file's path: the start part's path without ".pz00000"; beside it the join file's.
     uint32_t targetLength = StringLength(commandLine) - START_PART_SUFFIX_LENGTH;
     char* targetPath = static_cast<char*>(std::malloc(targetLength + 1));

@@ -144,7 +144,7 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
     }
     uint32_t count = CountParts(sourceSize, partSize);
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, partSize);
-    uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
+    uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
     if (buffer == nullptr)
         Fail("no memory for", sourcePath);
 
@@ -294,7 +294,7 @@ int Join(const std::string& startPartPath, uint32_t settingBytes, uint8_t hashed
     if (hashed == 1)
         digests = ReadChecksums(startPartPath, count);
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, partSize);
-    uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
+    uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
     if (buffer == nullptr)
         Fail("no memory for", startPartPath);
     std::string seriesPath = startPartPath.substr(0, startPartPath.size() - PART_SUFFIX_LENGTH);

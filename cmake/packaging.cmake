@@ -2,10 +2,13 @@
 # keeps its own; each program installs itself (parcella_add_program), the layer its tools.
 #
 # Windows: one zip per build (Parcella-<version>-win32.zip from the i686 build, -win64.zip from the
-# x64 one) holding the three programs, stripped, and the German read-me LIESMICH.txt.
+# x64 one) holding the three programs, stripped, and the German read-me LIESMICH.txt; and a German
+# setup program of the same files beside it (Parcella-<version>-win32-setup.exe, -win64-setup.exe),
+# made with NSIS from the project's template (packaging/NSIS.template.in).
 #
 # Linux: `cmake --install` puts the programs and the layer's tools into bin/, their icons into the
-# hicolor theme and a man page for each into man1/; CPack packs the same tree as a .deb for /usr.
+# hicolor theme, a man page for each into man1/ and Steward's menu entry into applications/; CPack
+# packs the same tree as a .deb for /usr.
 
 # Packing takes the programs as the build left them; it never starts a build of the tests.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
@@ -31,28 +34,67 @@ if(WIN32)
                    @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${PROJECT_BINARY_DIR}/LIESMICH.txt DESTINATION .)
 
-    set(CPACK_GENERATOR ZIP)
+    set(CPACK_GENERATOR ZIP NSIS)
     set(CPACK_PACKAGE_NAME Parcella)
     set(PARCELLA_PACKAGE_FILE_NAME Parcella-${PROJECT_VERSION}-${PARCELLA_WINDOWS_RELEASE})
+    set(PARCELLA_SETUP_FILE_NAME ${PARCELLA_PACKAGE_FILE_NAME}-setup)
     set(CPACK_PACKAGE_FILE_NAME ${PARCELLA_PACKAGE_FILE_NAME})
+    # Read by CPack for each generator: names the setup program apart from the zip.
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/setup_file_name.cmake)
+
+    # The uninstaller's helper, which removes the setting and the integration with Steward's own
+    # code; the setup program carries it, the program folder does not.
+    add_executable(remove_entries WIN32 ${PROJECT_SOURCE_DIR}/packaging/remove_entries.cpp)
+    target_link_libraries(remove_entries PRIVATE parcella_flags parcella_common)
+    target_link_options(remove_entries PRIVATE -s)
+    set_target_properties(remove_entries PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+    parcella_add_resources(remove_entries ${PROJECT_SOURCE_DIR}/packaging/remove_entries.rc)
+
+    # The setup program: the template is found on the module path; it reads these settings.
+    list(APPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging)
+    set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+    set(CPACK_PARCELLA_REMOVE_ENTRIES ${PROJECT_BINARY_DIR}/packaging/remove_entries.exe)
+    set(CPACK_PARCELLA_ICON ${PROJECT_BINARY_DIR}/config/resources_Steward/steward.ico)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(CPACK_PARCELLA_BITS 64)
+        set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    else()
+        set(CPACK_PARCELLA_BITS 32)
+        set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+    endif()
 else()
     find_program(GZIP_PROGRAM gzip REQUIRED)
     set(compressed)
     set(CPACK_PACKAGE_NAME parcella)
-    set(CPACK_PACKAGE_CONTACT "Parcella developers <dev@parcella.example>")
+    set(CPACK_PACKAGE_CONTACT "KORVENHALL Software Parcella-Team <parcella@korvenhall-software.de>")
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.korvenhall-software.de/parcella/")
 
-    # A man page for each program, with the project's version and the build's date
-    # (SOURCE_DATE_EPOCH where it is set).
+    # A man page for each program, in English and in German, with the project's version and the
+    # build's date (SOURCE_DATE_EPOCH where it is set).
     string(TIMESTAMP PARCELLA_MAN_DATE "%Y-%m-%d" UTC)
     foreach(program Cleaver Mender Steward parcella-reg parcella-explorer)
         parcella_install_compressed(${PROJECT_SOURCE_DIR}/packaging/man/${program}.1.in
             ${PROJECT_BINARY_DIR}/man/${program}.1 ${CMAKE_INSTALL_MANDIR}/man1)
+        # The same in German, the programs' language, for `man` under a German locale.
+        parcella_install_compressed(${PROJECT_SOURCE_DIR}/packaging/man/de/${program}.1.in
+            ${PROJECT_BINARY_DIR}/man/de/${program}.1 ${CMAKE_INSTALL_MANDIR}/de/man1)
     endforeach()
     # The change log of a native Debian package.
     string(TIMESTAMP PARCELLA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
     parcella_install_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog.in
         ${PROJECT_BINARY_DIR}/doc/changelog ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
     add_custom_target(compressed_texts ALL DEPENDS ${compressed})
+
+    # Steward's menu entry: in a terminal, with the program folder as its current directory, which
+    # is the folder it registers. The folder is the one installed to, known only when installing.
+    set(steward_entry ${PROJECT_BINARY_DIR}/parcella-steward.desktop)
+    install(CODE "
+        set(PARCELLA_PROGRAM_FOLDER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/packaging/parcella-steward.desktop.in\" \"${steward_entry}\"
+            @ONLY)
+        file(INSTALL \"${steward_entry}\"
+            DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+    ")
 
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "split large files into numbered parts and join them again")
@@ -68,9 +110,26 @@ entries, icons and file manager actions.")
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     # The shared libraries' packages, found by dpkg-shlibdeps; the tools that the desktop export runs
-    # to bring the MIME and desktop databases in line.
+    # to bring the MIME and desktop databases in line, and gio, which the file managers' scripts run.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, libglib2.0-bin")
+
+    # The copyright file, in Debian's machine-readable format.
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/doc/copyright @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/doc/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+
+    # A stripped package holds no compiler's notes (.comment) in its programs either, as Debian's
+    # own packages do not. Runs after the programs and tools are installed.
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(program Cleaver Mender Steward parcella-explorer parcella-reg)
+                execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+            endforeach()
+        endif()
+    ")
 endif()
 
 include(CPack)

@@ -17,7 +17,7 @@ uint32_t ExchangeBufferSize(uint32_t settingBytes, uint32_t partSize)
 // part's data, and with whole huge-page extents behind it.
 static const std::align_val_t EXCHANGE_ALIGNMENT = std::align_val_t(size_t(2) << 20);
 
-uint8_t* AllocateExchangeBuffer(uint32_t bufferSize)
+static uint8_t* AllocateInStep(uint32_t bufferSize)
 {
     if (size_t(bufferSize) > SIZE_MAX - PART_HEADER_SIZE)
         return nullptr;  // cannot happen for a valid setting; a 32-bit size must not wrap
@@ -25,6 +25,26 @@ uint8_t* AllocateExchangeBuffer(uint32_t bufferSize)
     if (block == nullptr)
         return nullptr;
     return static_cast<uint8_t*>(block) + PART_HEADER_SIZE;
+}
+
+// The setting is the largest buffer wanted ("Max. Übertragungsspeicher"). A process that cannot have
+// that much in one piece gets half of it, and so on down to the smallest setting: a 32-bit program
+// never holds 2 GiB in one piece, even with the 4 GiB of address space that a 64-bit Windows gives it,
+// since the system's own pages sit at its middle. A smaller buffer only means more chunks.
+uint8_t* AllocateExchangeBuffer(uint32_t* bufferSize)
+{
+    const uint32_t smallest = uint32_t(1) << 20;
+    uint32_t size = *bufferSize;
+    for (;;) {
+        uint8_t* buffer = AllocateInStep(size);
+        if (buffer != nullptr) {
+            *bufferSize = size;
+            return buffer;
+        }
+        if (size <= smallest)
+            return nullptr;
+        size = size / 2 > smallest ? size / 2 : smallest;
+    }
 }
 
 void FreeExchangeBuffer(uint8_t* buffer)

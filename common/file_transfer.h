@@ -13,9 +13,11 @@
 // size minus its header), so that a chunk never exceeds what a part carries.
 uint32_t ExchangeBufferSize(uint32_t settingBytes, uint32_t partSize);
 
-// The exchange buffer from the heap, placed for fast copies to and from part files; null when memory
-// is short. Freed only with FreeExchangeBuffer, which accepts null.
-uint8_t* AllocateExchangeBuffer(uint32_t bufferSize);
+// The exchange buffer from the heap, placed for fast copies to and from part files: bufferSize bytes,
+// or where the process cannot have that many in one piece half of it, a quarter, and so on down to
+// 1 MiB, with bufferSize set to what it got; null when memory is short even for that. Freed only with
+// FreeExchangeBuffer, which accepts null.
+uint8_t* AllocateExchangeBuffer(uint32_t* bufferSize);
 void FreeExchangeBuffer(uint8_t* buffer);
 
 // The 64-bit size of an open file: 1 and the size, or 0 with size unchanged.

@@ -1,27 +1,36 @@
-// The five message boxes: one OK button, the caption and icon of their kind.
+// The programs' message boxes: every box goes through ShowMessageBox, where its texts are handed to
+// the system in the process's code page.
 #include "message_boxes.h"
+
+int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type)
+{
+    char shownText[SYSTEM_TEXT_SIZE];
+    char shownCaption[SYSTEM_TEXT_SIZE];
+    return MessageBoxA(owner, SystemText(text, shownText, sizeof(shownText)),
+                       SystemText(caption, shownCaption, sizeof(shownCaption)), type);
+}
 
 void ShowError(const char* text)
 {
-    MessageBoxA(NULL, text, CAPTION_ERROR, MB_ICONERROR);
+    ShowMessageBox(NULL, text, CAPTION_ERROR, MB_ICONERROR);
 }
 
 void ShowWarning(const char* text)
 {
-    MessageBoxA(NULL, text, CAPTION_WARNING, MB_ICONWARNING);
+    ShowMessageBox(NULL, text, CAPTION_WARNING, MB_ICONWARNING);
 }
 
 void ShowInfo(const char* text)
 {
-    MessageBoxA(NULL, text, CAPTION_INFORMATION, MB_ICONINFORMATION);
+    ShowMessageBox(NULL, text, CAPTION_INFORMATION, MB_ICONINFORMATION);
 }
 
 uint8_t ShowErrorOwned(HWND owner, const char* text)
 {
-    return MessageBoxA(owner, text, CAPTION_ERROR, MB_ICONERROR) != 0 ? 1 : 0;
+    return ShowMessageBox(owner, text, CAPTION_ERROR, MB_ICONERROR) != 0 ? 1 : 0;
 }
 
 void ShowWarningOwned(HWND owner, const char* text)
 {
-    MessageBoxA(owner, text, CAPTION_WARNING, MB_ICONWARNING);
+    ShowMessageBox(owner, text, CAPTION_WARNING, MB_ICONWARNING);
 }

@@ -10,6 +10,10 @@
 #define CAPTION_INFORMATION "Information"
 #define CAPTION_SUMMARY "Zusammenfassung"
 
+// MessageBoxA with one of the programs' own texts and captions, as the system reads them
+// (SystemText); answers what MessageBoxA answers. Every box of the programs is shown through it.
+int ShowMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
 void ShowError(const char* text);
 void ShowWarning(const char* text);
 void ShowInfo(const char* text);

@@ -29,9 +29,13 @@ void ReportProgress(HWND window, uint32_t done, uint32_t total, const char* stat
     int16_t position = (int16_t)BarPosition(done, total);
     SendDlgItemMessageA(window, IDC_PROGRESS_BAR, PBM_SETPOS, (WPARAM)(INT_PTR)position, 0);
 
+    // The texts as the system reads them: three bytes at most for each character.
+    char shown[3 * sizeof(text)];
+
     wsprintfA(text, statusFormat, (DWORD)done, (DWORD)total, ProgressPercentage(done, total));
-    SendDlgItemMessageA(window, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)text);
+    SendDlgItemMessageA(window, IDC_PROGRESS_TEXT, WM_SETTEXT, 0,
+                        (LPARAM)SystemText(text, shown, sizeof(shown)));
 
     wsprintfA(text, titleFormat, ProgressPercentage(done, total));
-    SetWindowTextA(window, text);
+    SetWindowTextA(window, SystemText(text, shown, sizeof(shown)));
 }

@@ -14,10 +14,19 @@
 
 namespace {
 
+// Key names are the programs' own texts, handed to the system as it reads them (SystemText); so are
+// the assemble verb's two texts. The program folder comes from the system in its code page already.
 LONG CreateOrOpen(HKEY parent, const char* subKey, HKEY* key)
 {
-    return RegCreateKeyExA(parent, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, key,
-                           nullptr);
+    char name[SYSTEM_TEXT_SIZE];
+    return RegCreateKeyExA(parent, SystemText(subKey, name, sizeof(name)), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           KEY_ALL_ACCESS, nullptr, key, nullptr);
+}
+
+LONG DeleteKey(HKEY parent, const char* subKey)
+{
+    char name[SYSTEM_TEXT_SIZE];
+    return RegDeleteKeyA(parent, SystemText(subKey, name, sizeof(name)));
 }
 
 // Texts are stored with their terminating zero.
@@ -75,7 +84,7 @@ uint8_t DeleteSubkeyOf(HKEY parent, const char* path, const char* subKey)
     uint8_t deleted = 0;
     HKEY key;
     if (CreateOrOpen(parent, path, &key) == ERROR_SUCCESS) {
-        if (RegDeleteKeyA(key, subKey) == ERROR_SUCCESS)
+        if (DeleteKey(key, subKey) == ERROR_SUCCESS)
             deleted = 1;
         RegCloseKey(key);
     }
@@ -119,9 +128,10 @@ uint8_t RegisterShell(void)
     lstrcatA(text, "Steward" EXECUTABLE_SUFFIX ",1");
     success = WriteDefaultOf(fileType, "DefaultIcon", text);
     if (success == 1)
-        success = WriteDefaultOf(fileType, "shell", ASSEMBLE_VERB);
+        success = WriteDefaultOf(fileType, "shell", SystemText(ASSEMBLE_VERB, text, sizeof(text)));
     if (success == 1)
-        success = WriteDefaultOf(fileType, "shell\\" ASSEMBLE_VERB, "&Teildateien zusammenfügen");
+        success = WriteDefaultOf(fileType, "shell\\" ASSEMBLE_VERB,
+                                 SystemText("&Teildateien zusammenfügen", text, sizeof(text)));
     if (success == 1) {
         ComposeCommand(text, folder, "Mender" EXECUTABLE_SUFFIX);
         success = WriteDefaultOf(fileType, "shell\\" ASSEMBLE_VERB "\\command", text);
@@ -137,19 +147,19 @@ uint8_t UnregisterShell(void)
     uint8_t success = 0;
     HKEY fileType;
     if (CreateOrOpen(HKEY_CLASSES_ROOT, START_PART_PROGID, &fileType) == ERROR_SUCCESS) {
-        if (RegDeleteKeyA(fileType, "DefaultIcon") == ERROR_SUCCESS)
+        if (DeleteKey(fileType, "DefaultIcon") == ERROR_SUCCESS)
             success = 1;
         if (success == 1)
             success = DeleteSubkeyOf(fileType, "shell\\" ASSEMBLE_VERB, "command");
         if (success == 1)
             success = DeleteSubkeyOf(fileType, "shell", ASSEMBLE_VERB);
         if (success == 1)
-            success = RegDeleteKeyA(fileType, "shell") == ERROR_SUCCESS ? 1 : 0;
+            success = DeleteKey(fileType, "shell") == ERROR_SUCCESS ? 1 : 0;
         RegCloseKey(fileType);
     }
-    if (RegDeleteKeyA(HKEY_CLASSES_ROOT, START_PART_EXTENSION) != ERROR_SUCCESS)
+    if (DeleteKey(HKEY_CLASSES_ROOT, START_PART_EXTENSION) != ERROR_SUCCESS)
         success = 0;
-    if (RegDeleteKeyA(HKEY_CLASSES_ROOT, START_PART_PROGID) != ERROR_SUCCESS)
+    if (DeleteKey(HKEY_CLASSES_ROOT, START_PART_PROGID) != ERROR_SUCCESS)
         success = 0;
     if (DeleteSubkeyOf(HKEY_CLASSES_ROOT, SPLIT_VERB_KEY, "command") != 1)
         success = 0;

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdio>
 
+// Room for one of the programs' own texts as SystemText gives it: the longest, a summary of up to 512
+// characters, takes at most three bytes for each in UTF-8.
+#define SYSTEM_TEXT_SIZE 1536
+
 #ifdef _WIN32
 #include <windows.h>
 #include <bcrypt.h>
@@ -30,6 +34,26 @@ inline int FormatText(char* buffer, size_t size, const char* format, ...)
         buffer[size - 1] = '\0';
     return written;
 }
+
+// The programs' own texts are Windows-1252. The manifest asks for UTF-8 as the process's ANSI code
+// page, which Windows grants from Windows 10 version 1903 on, so that the A functions take every
+// file name; they then read every text as UTF-8. SystemText gives one of the programs' own texts as
+// the A functions read it: converted into buffer (size bytes) under UTF-8, else the text itself.
+inline const char* SystemText(const char* text, char* buffer, size_t size)
+{
+    if (GetACP() != CP_UTF8)
+        return text;
+    const char* at = text;
+    while (*at != '\0' && static_cast<unsigned char>(*at) < 0x80)
+        ++at;
+    if (*at == '\0')
+        return text;
+    wchar_t wide[SYSTEM_TEXT_SIZE];
+    if (MultiByteToWideChar(1252, 0, text, -1, wide, SYSTEM_TEXT_SIZE) == 0 ||
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, buffer, static_cast<int>(size), nullptr, nullptr) == 0)
+        return text;
+    return buffer;
+}
 #else
 #include "parcella_layer.h"
 
@@ -44,5 +68,11 @@ inline int FormatText(char* buffer, size_t size, const char* format, ...)
     int written = LayerFormatV(buffer, size, format, args);
     va_end(args);
     return written;
+}
+
+// The layer takes the programs' texts in Windows-1252 as they are; its presenter converts them.
+inline const char* SystemText(const char* text, char*, size_t)
+{
+    return text;
 }
 #endif

@@ -13,7 +13,7 @@
 // Shows an error box over the dialog; a box that cannot be shown ends the dialog with -1.
 static void ShowDialogError(HWND window, const char* text)
 {
-    if (MessageBoxA(window, text, CAPTION_ERROR, MB_ICONERROR) == 0)
+    if (ShowMessageBox(window, text, CAPTION_ERROR, MB_ICONERROR) == 0)
         EndDialog(window, -1);
 }
 
@@ -53,7 +53,7 @@ static void StoreChosenSetting(HWND window)
 
 static void Uninstall(HWND window)
 {
-    int answer = MessageBoxA(window,
+    int answer = ShowMessageBox(window,
         "Sind Sie sicher, dass Sie alle Einträge aus der Windows-Registrierung entfernen möchten?",
         CAPTION_WARNING, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
     if (answer != IDYES)
@@ -67,8 +67,8 @@ static void Uninstall(HWND window)
         ShowDialogError(window, "Beim Löschen der Dateiregistrierung ist ein Fehler aufgetreten.");
         return;
     }
-    if (MessageBoxA(window, "Die Registrierungseinträge wurden vollständig entfernt.",
-                    CAPTION_INFORMATION, MB_ICONINFORMATION) == 0) {
+    if (ShowMessageBox(window, "Die Registrierungseinträge wurden vollständig entfernt.",
+                       CAPTION_INFORMATION, MB_ICONINFORMATION) == 0) {
         EndDialog(window, -1);
         return;
     }

@@ -66,7 +66,7 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
     run->startTime = time(nullptr);
 
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, run->partSize);
-    uint8_t* buffer = AllocateExchangeBuffer(bufferSize);
+    uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
     if (buffer == nullptr) {
         ShowError("Fehler beim Anfordern von Speicher für die Quelldatei aufgetreten.");
         return;
@@ -99,7 +99,7 @@ static void ShowSplitSummary(const SplitRun* run)
                "%lu Teildateien à %lu Bytes\n\n"
                "Dauer der Aufteilung: %lu Minuten und %.2lu Sekunden",
                run->sourceSize, run->partCount, run->partSize, seconds / 60, seconds % 60);
-    MessageBoxA(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
+    ShowMessageBox(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)

@@ -47,9 +47,9 @@ static void AcceptPartSize(HWND window)
     }
 
     if (*partSizeVariable < MIN_PART_SIZE)
-        MessageBoxA(window, "Die eingestellte Größe ist zu gering.", CAPTION_WARNING, MB_ICONWARNING);
+        ShowMessageBox(window, "Die eingestellte Größe ist zu gering.", CAPTION_WARNING, MB_ICONWARNING);
     else if (*partSizeVariable > MAX_PART_SIZE)
-        MessageBoxA(window, "Die eingestellte Größe ist zu groß.", CAPTION_WARNING, MB_ICONWARNING);
+        ShowMessageBox(window, "Die eingestellte Größe ist zu groß.", CAPTION_WARNING, MB_ICONWARNING);
     else
         EndDialog(window, IDOK);
 }

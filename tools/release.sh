@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows release on a Debian machine (run as root): installs what is needed, builds the
-# three programs of both Windows presets and packs each into its zip with CPack:
-# build/windows-i686/Parcella-<version>-win32.zip and build/windows-x64/Parcella-<version>-win64.zip.
+# three programs of both Windows presets and packs each with CPack into its zip and its setup
+# program: build/windows-i686/Parcella-<version>-win32.zip and -win32-setup.exe, and
+# build/windows-x64/Parcella-<version>-win64.zip and -win64-setup.exe.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -11,6 +12,7 @@ cd "$root"
 for preset in windows-i686 windows-x64; do
     echo "== release $preset"
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$(nproc)" --target Cleaver Mender Steward
+    # remove_entries is the uninstaller's helper, which the setup program carries.
+    cmake --build --preset "$preset" -j "$(nproc)" --target Cleaver Mender Steward remove_entries
     cpack --preset "$preset"
 done

@@ -6,9 +6,10 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build python3 pkg-config git
           libsqlite3-dev libncurses-dev googletest tmux
           mingw-w64 wine wine32 wine64 xvfb xauth
+          nsis
           clang libclang-rt-14-dev hyperfine time icoutils locales
           shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin
-          man-db mandoc
+          man-db mandoc lintian
           libssl-dev strace)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

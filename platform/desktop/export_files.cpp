@@ -2,8 +2,8 @@
 // type, a desktop entry per verb (the file type's default verb the only one that claims the type, so
 // it is the type's default application without an entry in the user's mimeapps.list), the type's
 // icon in the hicolor theme, a Dolphin service menu, and scripts for Nautilus and Nemo that put the
-// verbs of every file into their context menus. Every entry runs parcella-explorer --verb, so the
-// registry stays the one truth and a command text is only ever read by the layer.
+// verbs of every file into their context menus. Every entry runs parcella-explorer --encoded-verb,
+// so the registry stays the one truth and a command text is only ever read by the layer.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "../registry/registry_store.h"
 #include "../shell/shell_keys.h"
+#include "../text/locale_text.h"
 #include "../text/windows1252_text.h"
 #include "desktop_files.h"
 #include "freedesktop_text.h"
@@ -39,13 +41,14 @@ const char* const SCRIPT_FOLDERS[] = {"nautilus/scripts/Parcella", "nemo/scripts
 
 std::string Shown(const std::string& ansi)
 {
-    return "\"" + Utf8FromWindows1252(ansi) + "\"";
+    return "\"" + VisibleTextFromWindows1252(ansi) + "\"";
 }
 
 // What every file of one export shares.
 struct ExportContext {
     std::string dataHome;
-    std::vector<std::string> storeWords;   // the start of every Exec line, see StoreWords
+    bool storeNamed;                       // see StoreWords
+    std::vector<std::string> storeWords;   // the explorer's first arguments
     std::vector<std::string> systemGlobs;  // see SystemMimeGlobs
 };
 
@@ -53,44 +56,70 @@ struct ExportContext {
 struct VerbLaunch {
     std::string entryId;   // the desktop entry's file name
     std::string name;      // the menu text, UTF-8, without access keys
-    std::string exec;      // the Exec key's value, escaped
+    std::string explorer;  // the program that it runs
+    std::string exec;      // the Exec key's value, plain words only
 };
 
-// parcella-explorer beside the verb's program (the program folder that the registry names), so the
-// entry runs the layer that belongs to the registered programs; else the one on the launcher's PATH.
-std::string ExplorerFor(const std::string& command)
+bool IsExecutableFile(const std::string& path)
 {
-    std::vector<std::string> words = SplitCommandText(command);
-    size_t slash = words.empty() ? std::string::npos : words.front().rfind('/');
-    if (slash != std::string::npos) {
-        std::string beside = words.front().substr(0, slash + 1) + "parcella-explorer";
-        struct stat info;
-        if (IsUtf8(beside) && stat(beside.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            access(beside.c_str(), X_OK) == 0)
-            return beside;
-    }
-    return "parcella-explorer";
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// A store that PARCELLA_REGISTRY names goes into the command, so the launch reads the store that
-// this export read, whatever the desktop session's environment holds.
-std::vector<std::string> StoreWords(void)
+// The parcella-explorer that a verb's entries run, by its absolute path: the one beside the verb's
+// program (the program folder that the registry names), so the entry runs the layer that belongs to
+// the registered programs; else the first in an absolute folder of this process's PATH. Empty when
+// there is none.
+std::string ExplorerFor(const std::string& command)
 {
+    std::vector<std::string> folders;
+    std::vector<std::string> words = SplitCommandText(command);
+    size_t slash = words.empty() ? std::string::npos : words.front().rfind('/');
+    if (slash != std::string::npos && words.front()[0] == '/')
+        folders.push_back(words.front().substr(0, slash));
+    const char* path = getenv("PATH");
+    std::string rest = path != nullptr ? path : "";
+    for (size_t start = 0; start <= rest.size();) {
+        size_t end = rest.find(':', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        std::string folder = rest.substr(start, end - start);
+        if (!folder.empty() && folder[0] == '/')
+            folders.push_back(folder);
+        start = end + 1;
+    }
+    for (const std::string& folder : folders) {
+        std::string explorer = folder + "/parcella-explorer";
+        if (IsExecutableFile(explorer))
+            return explorer;
+    }
+    return "";
+}
+
+// The words that tell the explorer the store this export read, so the launch reads that store
+// whatever the desktop session's environment holds; none for the default store. False, reported,
+// when the store's path cannot be named.
+bool StoreWords(std::vector<std::string>* words)
+{
+    words->clear();
     const char* store = getenv("PARCELLA_REGISTRY");
     if (store == nullptr || store[0] == '\0')
-        return {};
+        return true;
     std::string path = store;
     if (path[0] != '/') {
         char folder[4096];
         if (getcwd(folder, sizeof folder) == nullptr)
-            return {};
+            return true;
         path = std::string(folder) + "/" + path;
     }
-    if (!IsUtf8(path)) {
-        ReportExportProblem("the store's path is not UTF-8; the entries read the default store");
-        return {};
+    if (path == DataHomeFolder() + "/parcella/registry.db")
+        return true;
+    if (!IsPlainExecWord(path, false)) {
+        ReportExportProblem("the store's path " + path + " cannot be a desktop file's argument; no verb is exported");
+        return false;
     }
-    return {"env", "PARCELLA_REGISTRY=" + path};
+    *words = {"--registry", path};
+    return true;
 }
 
 // False, reported, for a verb whose name or text no desktop file can carry.
@@ -102,22 +131,38 @@ bool MakeLaunch(const AssociatedVerb& verb, const std::string& entryId, const Ex
         ReportExportProblem("the verb " + Shown(verb.keyName) + " has a name or text that no desktop file can hold");
         return false;
     }
-    std::vector<std::string> words = context.storeWords;
-    words.push_back(ExplorerFor(verb.command));
-    words.push_back("--verb");
-    words.push_back(key);
-    std::string exec;
+    std::string explorer = ExplorerFor(verb.command);
+    if (explorer.empty()) {
+        ReportExportProblem("no parcella-explorer for the verb " + Shown(verb.keyName) + "; it is not exported");
+        return false;
+    }
+    if (!IsPlainExecWord(explorer, true)) {
+        ReportExportProblem("the path of " + explorer + " cannot be a desktop file's command; the verb " +
+                            Shown(verb.keyName) + " is not exported");
+        return false;
+    }
+    if (!context.storeNamed)
+        return false;
+    // One program, the explorer, by its absolute path; everything after it is its arguments, each
+    // plain, the verb's key name in the encoding of the entries' names.
+    std::vector<std::string> words = {explorer};
+    words.insert(words.end(), context.storeWords.begin(), context.storeWords.end());
+    words.push_back("--encoded-verb");
+    words.push_back(NamePart(verb.keyName));
     for (const std::string& word : words)
-        exec += ExecArgument(word) + " ";
-    launch->exec = DesktopValue(exec + "%f");
+        launch->exec += word + " ";
+    launch->exec += "%f";
+    launch->explorer = explorer;
     launch->entryId = entryId;
     return true;
 }
 
+// An entry names its explorer as TryExec as well: once it is gone (the package removed, the
+// program folder deleted), launchers that look (GLib, KDE) no longer offer the entry.
 std::string DesktopEntry(const VerbLaunch& launch, const std::string& mimeType, const std::string& icon)
 {
     std::string entry = "# " + NOTE + "\n[Desktop Entry]\nType=Application\nName=" + DesktopValue(launch.name) +
-                        "\nExec=" + launch.exec + "\nTerminal=true\nNoDisplay=true\n";
+                        "\nTryExec=" + launch.explorer + "\nExec=" + launch.exec + "\nTerminal=true\nNoDisplay=true\n";
     if (!icon.empty())
         entry += "Icon=" + icon + "\n";
     if (!mimeType.empty())
@@ -126,27 +171,40 @@ std::string DesktopEntry(const VerbLaunch& launch, const std::string& mimeType, 
 }
 
 // Dolphin shows the actions of a service menu on the files of its MIME types; every file's type
-// is application/octet-stream or one of its descendants.
+// is application/octet-stream or one of its descendants. The file's TryExec names the actions'
+// explorer where they share one.
 std::string ServiceMenu(const std::vector<VerbLaunch>& launches, const std::string& mimeType)
 {
-    std::string actions, groups;
+    std::string actions, groups, tryExec = launches.front().explorer;
     for (size_t i = 0; i < launches.size(); ++i) {
         std::string id = "verb" + std::to_string(i);
         actions += id + ";";
         groups += "\n[Desktop Action " + id + "]\nName=" + DesktopValue(launches[i].name) + "\nExec=" +
                   launches[i].exec + "\n";
+        if (launches[i].explorer != tryExec)
+            tryExec.clear();
     }
     return "# " + NOTE + "\n[Desktop Entry]\nType=Application\nName=Parcella\nNoDisplay=true\nTerminal=true\n" +
-           "MimeType=" + mimeType + ";\nActions=" + actions + "\nX-KDE-Priority=TopLevel\n" + groups;
+           (tryExec.empty() ? "" : "TryExec=" + tryExec + "\n") + "MimeType=" + mimeType + ";\nActions=" + actions +
+           "\nX-KDE-Priority=TopLevel\n" + groups;
 }
 
 // Nautilus and Nemo run a script in the files' folder with their names as its arguments; the
 // script hands them to the verb's desktop entry, whose launcher opens the terminal. A relative name
 // gets "./" in front, so that none reads as an option; the names are only ever expanded in quotes.
-std::string Script(const std::string& entryPath)
+// When the entry's explorer is gone, the script says so in one line and what is left over.
+std::string Script(const VerbLaunch& launch, const std::string& entryPath, const std::string& dataHome)
 {
+    std::string folder = dataHome;
+    if (std::any_of(folder.begin(), folder.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; }))
+        folder = "the data folder";
+    std::string gone = "Parcella: " + launch.explorer + " is gone, so this menu entry is left over; " +
+                       "Steward's \"Deinstallieren\" removes it, or delete the files marked " + EXPORT_MARKER +
+                       " in " + folder + ".";
     return "#!/bin/sh\n# " + NOTE +
            "\n# Runs the verb on the selected files through its desktop entry, in a terminal.\n"
+           "if [ ! -x " + ShellWord(launch.explorer) + " ]; then\n    echo " + ShellWord(gone) +
+           " >&2\n    exit 1\nfi\n"
            "for file do\n    shift\n    case $file in\n    /*) set -- \"$@\" \"$file\" ;;\n"
            "    *) set -- \"$@\" \"./$file\" ;;\n    esac\ndone\n"
            "exec gio launch " + ShellWord(entryPath) + " \"$@\"\n";
@@ -180,7 +238,8 @@ void AddAllFilesVerbs(const std::vector<AssociatedVerb>& verbs, const ExportCont
         std::string scriptName = ScriptName(launch.name, &scriptNames);
         for (const char* folder : SCRIPT_FOLDERS)
             files->push_back(
-                {std::string(folder) + "/" + scriptName, Script(context.dataHome + "/" + entryPath), 0755});
+                {std::string(folder) + "/" + scriptName,
+                 Script(launch, context.dataHome + "/" + entryPath, context.dataHome), 0755});
         launches.push_back(launch);
     }
     if (!launches.empty())
@@ -255,7 +314,8 @@ std::string AddFileType(const AssociatedFileType& type, const ExportContext& con
 
 std::vector<ExportFile> ComposeExportFiles(const Associations& associations, const std::string& dataHome)
 {
-    ExportContext context{dataHome, StoreWords(), {}};
+    ExportContext context{dataHome, false, {}, {}};
+    context.storeNamed = StoreWords(&context.storeWords);
     if (!associations.fileTypes.empty())
         context.systemGlobs = SystemMimeGlobs(dataHome);
     std::vector<ExportFile> files;

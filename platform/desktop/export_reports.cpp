@@ -1,11 +1,13 @@
-// The export's problems on standard error, named after the program. While the presenter draws a
-// dialog in the terminal, a line there would tear the picture, so they wait for the program's end.
+// The export's problems on standard error, named after the program, control characters of the
+// names in them as visible escapes. While the presenter draws a dialog in the terminal, a line there
+// would tear the picture, so they wait for the program's end.
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "../text/locale_text.h"
 #include "layer/presenter_link.h"
 #include "desktop_files.h"
 
@@ -28,7 +30,7 @@ void WriteWaitingLocked(void)
 void ReportExportProblem(const std::string& text)
 {
     std::lock_guard<std::mutex> held(reportLock);
-    waiting.push_back(std::string(program_invocation_short_name) + ": desktop files: " + text + "\n");
+    waiting.push_back(std::string(program_invocation_short_name) + ": desktop files: " + VisibleName(text) + "\n");
     WriteWaitingLocked();
 }
 

@@ -79,6 +79,38 @@ std::string NamePart(const std::string& bytes)
     return part;
 }
 
+namespace {
+
+// A lower-case hex digit's value, as NamePart writes them; -1 for any other byte.
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool FromNamePart(const std::string& part, std::string* bytes)
+{
+    std::string decoded;
+    for (size_t i = 0; i < part.size(); ++i) {
+        char c = part[i];
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+            decoded += c;
+            continue;
+        }
+        if (c != '-' || i + 2 >= part.size() || HexDigitValue(part[i + 1]) < 0 || HexDigitValue(part[i + 2]) < 0)
+            return false;
+        decoded += (char)(HexDigitValue(part[i + 1]) * 16 + HexDigitValue(part[i + 2]));
+        i += 2;
+    }
+    *bytes = decoded;
+    return true;
+}
+
 std::string XmlEscaped(const std::string& utf8)
 {
     std::string escaped;
@@ -127,23 +159,17 @@ std::string DesktopValue(const std::string& utf8)
     return value;
 }
 
-std::string ExecArgument(const std::string& utf8)
+bool IsPlainExecWord(const std::string& word, bool isProgram)
 {
-    std::string doubled;
-    for (char c : utf8) {
-        doubled += c;
-        if (c == '%')
-            doubled += '%';
+    if (word.empty() || (isProgram && !IsUtf8(word)))
+        return false;
+    for (char c : word) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     std::string("/._-+,=:@").find(c) != std::string::npos;
+        if (!plain && !(isProgram && (unsigned char)c >= 0x80))
+            return false;
     }
-    if (!doubled.empty() && doubled.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string::npos)
-        return doubled;
-    std::string quoted = "\"";
-    for (char c : doubled) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "\"";
+    return true;
 }
 
 std::string ShellWord(const std::string& bytes)

@@ -1,7 +1,6 @@
 // A file type's icon in the hicolor theme: the icon group that DefaultIcon names, read from the
 // program's file, at 16, 32 and 48 pixels.
 #include "../shell/shell_keys.h"
-#include "../text/windows1252_text.h"
 #include "desktop_files.h"
 #include "icon_images.h"
 #include "program_icons.h"
@@ -14,7 +13,7 @@ std::vector<ExportFile> ComposeIconFiles(const std::string& iconLocation, const 
     std::string ico, problem;
     RgbaImage image;
     if (!ReadProgramIcon(file, index, &ico, &problem) || !DecodeIcon(ico, &image, &problem)) {
-        ReportExportProblem("the icon \"" + Utf8FromWindows1252(iconLocation) + "\": " + problem);
+        ReportExportProblem("the icon \"" + iconLocation + "\": " + problem);
         return {};
     }
     std::string comment = std::string(EXPORT_MARKER) + ": written by Parcella from its registry";

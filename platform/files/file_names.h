@@ -12,8 +12,8 @@
 #define NAME_QUOTE_STAND_IN '\x01'
 
 // 1 when Windows could not have this name: it holds a byte from 1 to 31 or a double quote, or it is
-// relative and the current directory holds a double quote.
+// relative and the current directory holds one.
 uint8_t IsNameWindowsCannotHave(const char* name);
 
-// 1 when text holds a double quote.
-uint8_t HoldsQuote(const char* text);
+// 1 when the text holds a byte from 1 to 31 or a double quote, which no Windows name holds.
+uint8_t HoldsCharacterWindowsNamesLack(const char* text);

@@ -1,11 +1,13 @@
 // The process entry of a Linux program: answers --help and --version; otherwise joins the arguments
 // into one command line, as Windows hands it to WinMain, shows the windows in the terminal when there
 // is one, and runs WinMain; at the end, the desktop files catch up with changes to the file
-// associations that no export has seen.
+// associations that no export has seen. Steward's current directory must be its program folder.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "help_and_version.h"
+#include "program_folder.h"
 #include "layer/presenter_link.h"
 #include "parcella_layer.h"
 #include "../desktop/association_export.h"
@@ -50,6 +52,8 @@ int main(int argc, char** argv)
     std::vector<char> commandLine(line.begin(), line.end());
     commandLine.push_back('\0');
 
+    if (strcmp(LAYER_PROGRAM_NAME, "Steward") == 0)
+        RequireProgramsInCurrentDirectory();
     PresenterStart();
     int result = WinMain(LayerProgramInstance(), nullptr, commandLine.data(), SW_SHOWDEFAULT);
     PresenterStop();

@@ -137,6 +137,21 @@ void DrawWindowFrame(const CellRect& outer, const std::wstring* caption, attr_t 
     PutText(screen, outer.top, outer.left + 1, shown, look);
 }
 
+const LayerElement* ElementOf(const LayerControlView& control, LayerElementKind kind)
+{
+    for (const LayerElement& element : control.look) {
+        if (element.kind == kind)
+            return &element;
+    }
+    return nullptr;
+}
+
+std::wstring ElementText(const LayerControlView& control, const LayerElement& element)
+{
+    std::wstring text = ShownText(control.text);
+    return element.accessMarks ? WithoutAccessMarks(text) : text;
+}
+
 std::wstring ButtonFace(const std::wstring& label, bool isDefault, int width)
 {
     std::wstring open = isDefault ? L"<" : L"[";

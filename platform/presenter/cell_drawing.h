@@ -53,6 +53,11 @@ void Frame(const CellRect& clip, const CellRect& area, attr_t attributes);
 // A window: blank inside its frame, with a caption bar in the top row where caption is given.
 void DrawWindowFrame(const CellRect& outer, const std::wstring* caption, attr_t attributes);
 
+// The first element of that kind in the control's look, or null.
+const LayerElement* ElementOf(const LayerControlView& control, LayerElementKind kind);
+// The control's text as the element shows it: without its access marks where they are marks.
+std::wstring ElementText(const LayerControlView& control, const LayerElement& element);
+
 // A push button's face: "[ OK ]", the default button "< OK >"; "[OK]" where the first does not fit
 // the width. The brackets always show.
 std::wstring ButtonFace(const std::wstring& label, bool isDefault, int width);

@@ -1,18 +1,19 @@
 // Dialogs in the terminal: each control where its template puts it, a column for 3 dialog units and
 // a row for 8 (terminal_presenter.h), inside a frame with a caption bar where the style asks for one,
 // and the dialog in the middle of the screen where DS_CENTER asks for that. Positions are counted
-// from the dialog's own corner, so a dialog looks the same wherever it lands. A label that is longer
-// than its control runs on into the free room to its right, up to the next control; a push button
-// always shows its brackets.
+// from the dialog's own corner, so a dialog looks the same wherever it lands. Each control is drawn
+// from its look, element by element, whatever its class. A label that is longer than its control
+// runs on into the free room to its right, up to the next control; a push button always shows its
+// brackets.
 #include <algorithm>
 
 #include "cell_drawing.h"
 
 namespace {
 
-bool IsGroupBox(const LayerControlView& control)
+bool IsFrame(const LayerControlView& control)
 {
-    return control.className == "BUTTON" && (control.style & BS_TYPEMASK) == BS_GROUPBOX;
+    return ElementOf(control, ELEMENT_FRAME) != nullptr;
 }
 
 // The client area in cells: centred on the screen, or where the window system put the dialog.
@@ -55,8 +56,21 @@ struct DialogCells {
     std::vector<CellRect> controls;
 };
 
-// Where a label's free room on a row ends: at the next control to its right, at the side of a group
-// box it lies in, or at the edge of the client area.
+// One element of a control's look, with the control and where it is drawn: the control's cells,
+// the row of its middle, the client area that clips it, and the attributes of its state.
+struct Placed {
+    const DialogCells& dialog;
+    size_t index;
+    const LayerElement& element;
+    const LayerControlView& control;
+    const CellRect& cells;
+    int row;
+    const CellRect& clip;
+    attr_t attributes;
+};
+
+// Where a label's free room on a row ends: at the next control to its right, at the side of a frame
+// it lies in, or at the edge of the client area.
 int FreeRoomEnd(const DialogCells& dialog, size_t index, int row)
 {
     const CellRect& self = dialog.controls[index];
@@ -65,7 +79,7 @@ int FreeRoomEnd(const DialogCells& dialog, size_t index, int row)
         const CellRect& other = dialog.controls[i];
         if (i == index || row < other.top || row >= other.bottom)
             continue;
-        if (IsGroupBox(dialog.view.controls[i])) {
+        if (IsFrame(dialog.view.controls[i])) {
             if (other.left < self.left && self.left < other.right - 1)
                 end = std::min(end, other.right - 1);
         } else if (other.left > self.left) {
@@ -75,52 +89,45 @@ int FreeRoomEnd(const DialogCells& dialog, size_t index, int row)
     return end;
 }
 
-void DrawStatic(const DialogCells& dialog, size_t index, attr_t attributes)
+void DrawLabel(const Placed& at)
 {
-    const LayerControlView& control = dialog.view.controls[index];
-    const CellRect& cells = dialog.controls[index];
-    DWORD type = control.style & SS_TYPEMASK;
-    bool leftAligned = type == SS_LEFT || type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE;
-    if (!leftAligned && type != SS_CENTER && type != SS_RIGHT)
-        return;
-    std::wstring text = ShownText(control.text);
-    if ((control.style & SS_NOPREFIX) == 0)
-        text = WithoutAccessMarks(text);
+    const CellRect& cells = at.cells;
+    std::wstring text = ElementText(at.control, at.element);
     int width = cells.right - cells.left;
     // Texts wrap at blanks where the control has the rows for it; a text that does not fit stays
     // on its line.
     std::vector<std::wstring> lines = WrappedLines(text, 0);
-    if (type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE) {
+    if (at.element.wraps) {
         std::vector<std::wstring> wrapped = WrappedLines(text, width);
         if ((int)wrapped.size() <= cells.bottom - cells.top)
             lines = wrapped;
     }
     int row = cells.top;
-    if ((control.style & SS_CENTERIMAGE) != 0 && lines.size() == 1)
-        row = MiddleRow(dialog.client, control, cells);
+    if (at.element.middle && lines.size() == 1)
+        row = at.row;
     for (const std::wstring& line : lines) {
         int column = cells.left;
-        CellRect clip = dialog.client;
-        if (type == SS_CENTER)
+        CellRect clip = at.clip;
+        if (at.element.alignment == ALIGN_CENTRE)
             column += (width - (int)line.size()) / 2;
-        else if (type == SS_RIGHT)
+        else if (at.element.alignment == ALIGN_RIGHT)
             column = cells.right - (int)line.size();
         else if ((int)line.size() > width)
-            clip.right = std::min(clip.right, std::max(cells.right, FreeRoomEnd(dialog, index, row)));
-        PutText(clip, row, column, line, attributes);
+            clip.right = std::min(clip.right,
+                                  std::max(cells.right, FreeRoomEnd(at.dialog, at.index, row)));
+        PutText(clip, row, column, line, at.attributes);
         ++row;
     }
 }
 
-void DrawEdit(const LayerControlView& control, int row, const CellRect& cells,
-              const CellRect& clip, attr_t attributes)
+void DrawField(const Placed& at)
 {
-    std::wstring text = ShownText(control.text);
-    int left = cells.left;
-    int right = cells.right;
-    if ((control.style & WS_BORDER) != 0 && right - left >= 3) {
-        PutChar(clip, row, left, L'[', attributes);
-        PutChar(clip, row, right - 1, L']', attributes);
+    std::wstring text = ElementText(at.control, at.element);
+    int left = at.cells.left;
+    int right = at.cells.right;
+    if (at.element.bordered && right - left >= 3) {
+        PutChar(at.clip, at.row, left, L'[', at.attributes);
+        PutChar(at.clip, at.row, right - 1, L']', at.attributes);
         ++left;
         --right;
     }
@@ -128,21 +135,21 @@ void DrawEdit(const LayerControlView& control, int row, const CellRect& cells,
     if ((int)text.size() > width)
         text.resize((size_t)width);
     int start = left;
-    if ((control.style & ES_CENTER) != 0)
+    if (at.element.alignment == ALIGN_CENTRE)
         start += (width - (int)text.size()) / 2;
-    else if ((control.style & ES_RIGHT) != 0)
+    else if (at.element.alignment == ALIGN_RIGHT)
         start = right - (int)text.size();
-    attr_t field = attributes | (control.focused ? A_REVERSE : A_UNDERLINE);
-    Fill(clip, CellRect{row, left, row + 1, right}, L' ', field);
-    PutText(clip, row, start, text, field);
+    attr_t field = at.attributes | (at.control.focused ? A_REVERSE : A_UNDERLINE);
+    Fill(at.clip, CellRect{at.row, left, at.row + 1, right}, L' ', field);
+    PutText(at.clip, at.row, start, text, field);
 }
 
-void DrawGroupBox(const LayerControlView& control, const CellRect& cells, const CellRect& clip,
-                  attr_t attributes)
+void DrawFrame(const Placed& at)
 {
+    const CellRect& cells = at.cells;
     if (cells.bottom - cells.top >= 2 && cells.right - cells.left >= 2)
-        Frame(clip, cells, attributes);
-    std::wstring text = WithoutAccessMarks(ShownText(control.text));
+        Frame(at.clip, cells, at.attributes);
+    std::wstring text = ElementText(at.control, at.element);
     if (text.empty())
         return;
     int room = cells.right - cells.left - 4;
@@ -150,100 +157,96 @@ void DrawGroupBox(const LayerControlView& control, const CellRect& cells, const 
         return;
     if ((int)text.size() > room)
         text.resize((size_t)room);
-    PutText(clip, cells.top, cells.left + 1, L" " + text + L" ", attributes);
+    PutText(at.clip, cells.top, cells.left + 1, L" " + text + L" ", at.attributes);
 }
 
-// The face sits in the middle of the button; a face wider than the button runs over its edges.
-CellRect DrawButton(const LayerControlView& control, int row, const CellRect& cells,
-                    const CellRect& clip, attr_t attributes)
+// The face sits in the middle of the button; a face wider than the button runs over its edges, and
+// so does the zone that a click on it hits.
+void DrawButton(const Placed& at, std::vector<PresenterHit>* hits)
 {
+    const CellRect& cells = at.cells;
     int width = cells.right - cells.left;
-    std::wstring face =
-        ButtonFace(WithoutAccessMarks(ShownText(control.text)), control.isDefault, width);
+    std::wstring face = ButtonFace(ElementText(at.control, at.element), at.control.isDefault, width);
     int start = cells.left + (width - (int)face.size()) / 2;
-    PutText(clip, row, start, face, ButtonAttributes(control, attributes));
-    CellRect area = cells;
-    area.left = std::min(area.left, start);
-    area.right = std::max(area.right, start + (int)face.size());
-    return area;
+    PutText(at.clip, at.row, start, face, ButtonAttributes(at.control, at.attributes));
+    if (hits == nullptr || at.element.clickCount < 1)
+        return;
+    hits->push_back({cells.top, std::min(cells.left, start), cells.bottom,
+                     std::max(cells.right, start + (int)face.size()), at.control.window,
+                     at.element.clicks[0]});
 }
 
-void DrawProgress(const LayerControlView& control, const CellRect& cells, const CellRect& clip,
-                  attr_t attributes)
+void DrawFill(const Placed& at)
 {
+    const CellRect& cells = at.cells;
     int width = cells.right - cells.left;
-    long long span = (long long)control.rangeHigh - control.rangeLow;
     long long filled = 0;
-    if (span > 0)
-        filled = ((long long)control.position - control.rangeLow) * width / span;
+    if (at.element.whole > 0)
+        filled = at.element.filled * width / at.element.whole;
     filled = std::clamp(filled, 0LL, (long long)width);
     const Glyphs& glyphs = TerminalGlyphs();
     for (int row = cells.top; row < cells.bottom; ++row) {
         for (int i = 0; i < width; ++i)
-            PutChar(clip, row, cells.left + i, i < filled ? glyphs.filled : glyphs.empty, attributes);
+            PutChar(at.clip, row, cells.left + i, i < filled ? glyphs.filled : glyphs.empty,
+                    at.attributes);
     }
 }
 
-void DrawUpDown(const LayerControlView& control, int row, const CellRect& cells,
-                const CellRect& clip, attr_t attributes, std::vector<PresenterHit>* hits)
+// Side by side in the middle row, each arrow's zone half the control; in a control one cell wide,
+// one above the other where there is room.
+void DrawArrows(const Placed& at, std::vector<PresenterHit>* hits)
 {
     const Glyphs& glyphs = TerminalGlyphs();
+    const CellRect& cells = at.cells;
+    HWND window = at.control.window;
+    if (at.element.clickCount < 2)
+        hits = nullptr;
+    POINT upper = at.element.clicks[0];
+    POINT lower = at.element.clicks[1];
     int width = cells.right - cells.left;
     if (width >= 2) {
-        PutChar(clip, row, cells.left, glyphs.up, attributes);
-        PutChar(clip, row, cells.left + 1, glyphs.down, attributes);
+        PutChar(at.clip, at.row, cells.left, glyphs.up, at.attributes);
+        PutChar(at.clip, at.row, cells.left + 1, glyphs.down, at.attributes);
         int middle = cells.left + width / 2;
         if (hits != nullptr) {
-            hits->push_back({cells.top, cells.left, cells.bottom, middle, control.window,
-                             HIT_SPIN_UP});
-            hits->push_back({cells.top, middle, cells.bottom, cells.right, control.window,
-                             HIT_SPIN_DOWN});
+            hits->push_back({cells.top, cells.left, cells.bottom, middle, window, upper});
+            hits->push_back({cells.top, middle, cells.bottom, cells.right, window, lower});
         }
         return;
     }
-    // One cell wide: the arrows one above the other where there is room.
-    int lower = cells.bottom - 1 > cells.top ? cells.bottom - 1 : cells.top;
-    PutChar(clip, cells.top, cells.left, glyphs.up, attributes);
-    if (lower != cells.top)
-        PutChar(clip, lower, cells.left, glyphs.down, attributes);
+    int bottom = cells.bottom - 1 > cells.top ? cells.bottom - 1 : cells.top;
+    PutChar(at.clip, cells.top, cells.left, glyphs.up, at.attributes);
+    if (bottom != cells.top)
+        PutChar(at.clip, bottom, cells.left, glyphs.down, at.attributes);
     if (hits != nullptr) {
-        hits->push_back({cells.top, cells.left, cells.top + 1, cells.right, control.window,
-                         HIT_SPIN_UP});
-        hits->push_back({lower, cells.left, cells.bottom, cells.right, control.window,
-                         lower != cells.top ? HIT_SPIN_DOWN : HIT_SPIN_UP});
+        hits->push_back({cells.top, cells.left, cells.top + 1, cells.right, window, upper});
+        hits->push_back({bottom, cells.left, cells.bottom, cells.right, window,
+                         bottom != cells.top ? lower : upper});
     }
 }
 
-void DrawControl(const DialogCells& dialog, size_t index, attr_t windowAttributes,
-                 std::vector<PresenterHit>* hits)
+void DrawElement(const DialogCells& dialog, size_t index, const LayerElement& element,
+                 attr_t windowAttributes, std::vector<PresenterHit>* hits)
 {
     const LayerControlView& control = dialog.view.controls[index];
-    if ((control.style & WS_VISIBLE) == 0)
-        return;
     const CellRect& cells = dialog.controls[index];
-    const CellRect& clip = dialog.client;
-    int row = MiddleRow(dialog.client, control, cells);
-    attr_t attributes = windowAttributes | (control.enabled ? A_NORMAL : A_DIM);
+    Placed at = {dialog,
+                 index,
+                 element,
+                 control,
+                 cells,
+                 MiddleRow(dialog.client, control, cells),
+                 dialog.client,
+                 windowAttributes | (control.enabled ? A_NORMAL : A_DIM)};
     if (!control.enabled)
         hits = nullptr;
-    const std::string& kind = control.className;
-    if (kind == "BUTTON") {
-        if (IsGroupBox(control)) {
-            DrawGroupBox(control, cells, clip, attributes);
-        } else {
-            CellRect area = DrawButton(control, row, cells, clip, attributes);
-            if (hits != nullptr)
-                hits->push_back({area.top, area.left, area.bottom, area.right, control.window,
-                                 HIT_BUTTON});
-        }
-    } else if (kind == "EDIT") {
-        DrawEdit(control, row, cells, clip, attributes);
-    } else if (kind == "STATIC") {
-        DrawStatic(dialog, index, attributes);
-    } else if (kind == "msctls_updown32") {
-        DrawUpDown(control, row, cells, clip, attributes, hits);
-    } else if (kind == "msctls_progress32") {
-        DrawProgress(control, cells, clip, attributes);
+    switch (element.kind) {
+    case ELEMENT_LABEL: DrawLabel(at); break;
+    case ELEMENT_FIELD: DrawField(at); break;
+    case ELEMENT_FRAME: DrawFrame(at); break;
+    case ELEMENT_BUTTON: DrawButton(at, hits); break;
+    case ELEMENT_FILL: DrawFill(at); break;
+    case ELEMENT_ARROWS: DrawArrows(at, hits); break;
     }
 }
 
@@ -268,13 +271,15 @@ void DrawDialog(const LayerWindowView& view, std::vector<PresenterHit>* hits)
     std::wstring caption = ShownText(view.text);
     DrawWindowFrame(outer, (view.style & WS_CAPTION) == WS_CAPTION ? &caption : nullptr,
                     attributes);
-    // Group boxes first: they frame the controls that lie in them. The rest in creation order.
-    for (size_t i = 0; i < view.controls.size(); ++i) {
-        if (IsGroupBox(view.controls[i]))
-            DrawControl(dialog, i, attributes, hits);
-    }
-    for (size_t i = 0; i < view.controls.size(); ++i) {
-        if (!IsGroupBox(view.controls[i]))
-            DrawControl(dialog, i, attributes, hits);
+    // Frames first: they lie beneath the controls in them. The rest in creation order.
+    for (bool beneath : {true, false}) {
+        for (size_t i = 0; i < view.controls.size(); ++i) {
+            if ((view.controls[i].style & WS_VISIBLE) == 0)
+                continue;
+            for (const LayerElement& element : view.controls[i].look) {
+                if ((element.kind == ELEMENT_FRAME) == beneath)
+                    DrawElement(dialog, i, element, attributes, hits);
+            }
+        }
     }
 }

@@ -16,10 +16,7 @@ void Click(const std::vector<PresenterHit>& hits, int row, int column)
     for (const PresenterHit& hit : hits) {
         if (row < hit.top || row >= hit.bottom || column < hit.left || column >= hit.right)
             continue;
-        if (hit.part == HIT_BUTTON)
-            LayerInputClick(hit.control);
-        else
-            LayerInputClickSpin(hit.control, hit.part == HIT_SPIN_UP);
+        LayerInputClickAt(hit.control, hit.point);
         return;
     }
 }

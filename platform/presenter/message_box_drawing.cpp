@@ -26,21 +26,18 @@ struct BoxLayout {
     std::wstring caption;
     std::vector<std::wstring> lines;
     std::vector<const LayerControlView*> buttons;
+    std::vector<const LayerElement*> buttonLooks;  // each button's face element
     std::vector<std::wstring> faces;
     int buttonsWidth;
     int minimumColumns;  // the narrowest box that shows every word whole
     CellRect outer;
 };
 
-bool IsButton(const LayerControlView& control)
-{
-    return control.className == "BUTTON" && (control.style & BS_TYPEMASK) != BS_GROUPBOX;
-}
-
+// The box's text is its label's, as the box was given it: its ampersands are no access marks.
 std::wstring MessageText(const LayerWindowView& view)
 {
     for (const LayerControlView& control : view.controls) {
-        if (control.className == "STATIC")
+        if (ElementOf(control, ELEMENT_LABEL) != nullptr)
             return ShownText(control.text);
     }
     return L"";
@@ -54,10 +51,12 @@ BoxLayout LayOut(const LayerWindowView& view, int screenColumns)
     box.caption = ShownText(view.text);
     box.buttonsWidth = 0;
     for (const LayerControlView& control : view.controls) {
-        if (!IsButton(control))
+        const LayerElement* look = ElementOf(control, ELEMENT_BUTTON);
+        if (look == nullptr)
             continue;
-        std::wstring label = WithoutAccessMarks(ShownText(control.text));
+        std::wstring label = ElementText(control, *look);
         box.buttons.push_back(&control);
+        box.buttonLooks.push_back(look);
         box.faces.push_back(ButtonFace(label, control.isDefault, (int)label.size() + 4));
         box.buttonsWidth += (box.buttonsWidth > 0 ? BUTTON_GAP : 0) + (int)box.faces.back().size();
     }
@@ -104,9 +103,10 @@ void DrawMessageBox(const LayerWindowView& view, std::vector<PresenterHit>* hits
         const LayerControlView& button = *box.buttons[i];
         int width = (int)box.faces[i].size();
         PutText(inside, buttonRow, column, box.faces[i], ButtonAttributes(button, attributes));
-        if (hits != nullptr && button.enabled)
+        const LayerElement& look = *box.buttonLooks[i];
+        if (hits != nullptr && button.enabled && look.clickCount > 0)
             hits->push_back({buttonRow, column, buttonRow + 1, column + width, button.window,
-                             HIT_BUTTON});
+                             look.clicks[0]});
         column += width + BUTTON_GAP;
     }
 }

@@ -27,14 +27,12 @@ struct TerminalDevice {
 bool OpenTerminalDevice(TerminalDevice* device);
 void CloseTerminalDevice(TerminalDevice* device);
 
-// Where a click lands: a button, or one arrow of an up-down control. Cells, bottom and right
-// exclusive.
-enum PresenterHitPart { HIT_BUTTON, HIT_SPIN_UP, HIT_SPIN_DOWN };
-
+// Where a click lands: cells (bottom and right exclusive) of a zone of a control's look, and the
+// point of the control that a click there hands it.
 struct PresenterHit {
     int top, left, bottom, right;
     HWND control;
-    PresenterHitPart part;
+    POINT point;
 };
 
 // Draws the windows, bottom first, and answers where the topmost one can be clicked. When the

@@ -130,6 +130,21 @@ std::wstring ShowableText(const std::wstring& text)
     return shown;
 }
 
+namespace {
+
+std::string ByteEscape(unsigned char byte)
+{
+    const char* digits = "0123456789abcdef";
+    return std::string("\\x") + digits[byte >> 4] + digits[byte & 0xF];
+}
+
+bool IsControl(wchar_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+}  // namespace
+
 std::string LocaleTextFromWindows1252(const std::string& text)
 {
     std::string bytes;
@@ -145,4 +160,46 @@ std::string LocaleTextFromWindows1252(const std::string& text)
         }
     }
     return bytes;
+}
+
+std::string VisibleTextFromWindows1252(const std::string& text)
+{
+    std::string shown, run;
+    for (char c : text) {
+        wchar_t wide = WideFromWindows1252(std::string(1, c))[0];
+        if (!IsControl(wide) && wide != 0xFFFD) {
+            run += c;
+            continue;
+        }
+        shown += LocaleTextFromWindows1252(run) + ByteEscape((unsigned char)c);
+        run.clear();
+    }
+    return shown + LocaleTextFromWindows1252(run);
+}
+
+std::string VisibleName(const std::string& bytes)
+{
+    std::string shown;
+    mbstate_t state = {};
+    size_t at = 0;
+    while (at < bytes.size()) {
+        wchar_t c;
+        size_t used = mbrtowc(&c, bytes.data() + at, bytes.size() - at, &state);
+        if (used == (size_t)-1 || used == (size_t)-2) {
+            shown += ByteEscape((unsigned char)bytes[at]);
+            state = {};
+            ++at;
+            continue;
+        }
+        if (used == 0)
+            used = 1;
+        if (IsControl(c)) {
+            for (size_t i = 0; i < used; ++i)
+                shown += ByteEscape((unsigned char)bytes[at + i]);
+        } else {
+            shown.append(bytes, at, used);
+        }
+        at += used;
+    }
+    return shown;
 }

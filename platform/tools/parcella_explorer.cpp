@@ -3,16 +3,27 @@
 //
 //   parcella-explorer --verbs FILE         the verbs that apply to FILE, the default one marked "*"
 //   parcella-explorer --verb KEYNAME FILE  runs that verb on FILE
+//   parcella-explorer --encoded-verb CODE FILE
+//                                          the same with the key name's bytes encoded as the
+//                                          desktop files' names encode them (letters, digits and
+//                                          '_' as they are, every other byte '-' and two hex
+//                                          digits): what the desktop entries run, in plain ASCII
 //   parcella-explorer FILE                 runs FILE's default verb (opening the file)
 //   parcella-explorer --icon FILE          the icon file and index that FILE's type shows
+//
+// Each may start with --registry STORE: the registry file that this command and the programs it
+// starts read, in place of $PARCELLA_REGISTRY (the desktop entries name it so).
 //
 // A verb's command text is split into arguments by the Windows rules, every "%1" becomes FILE's
 // absolute path (never split again), and the program is started directly, without a shell, so a
 // file name is only ever a name. Explorer does not wait for the program; this command does, and
 // answers the program's exit code (128 + the signal when it was killed), which is what tests want.
-// A missing file type, verb or command is reported on standard error with exit code 1.
+// A missing file type, verb or command is reported on standard error with exit code 1. Texts of the
+// store (Windows-1252) and names are shown in the terminal's encoding, control characters as
+// visible escapes ("\x1b"), so that no name acts on the terminal.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,21 +34,14 @@
 #include <unistd.h>
 
 #include "parcella_layer.h"
+#include "../desktop/freedesktop_text.h"
 #include "../shell/shell_keys.h"
 #include "../text/encoding_conversion.h"
+#include "../text/locale_text.h"
 
 extern char** environ;
 
 namespace {
-
-// Texts in the store are Windows-1252; the terminal has its own encoding.
-std::string ToTerminal(const std::string& ansiText)
-{
-    std::string shown;
-    if (ConvertEncoding(ansiText, LocaleCodeset(), "CP1252", LackingCharacter::Transliterate, &shown))
-        return shown;
-    return ansiText;
-}
 
 // The key name as the user typed it, in Windows-1252 when it converts from `codeset`.
 std::string KeyNameFrom(const std::string& typed, const std::string& codeset)
@@ -143,10 +147,10 @@ int RunVerb(const std::string& keyPath, const std::string& path)
 {
     std::string command;
     if (!ReadClassText(keyPath + "\\command", &command) || command.empty())
-        return Fail("the verb \"" + ToTerminal(keyPath) + "\" has no command");
+        return Fail("the verb \"" + VisibleTextFromWindows1252(keyPath) + "\" has no command");
     std::vector<std::string> arguments = SplitCommandText(command);
     if (arguments.front().empty())
-        return Fail("the command of \"" + ToTerminal(keyPath) + "\" names no program");
+        return Fail("the command of \"" + VisibleTextFromWindows1252(keyPath) + "\" names no program");
     SubstituteFile(&arguments, path);
 
     std::vector<char*> argv;
@@ -157,7 +161,7 @@ int RunVerb(const std::string& keyPath, const std::string& path)
     pid_t child;
     int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
     if (error != 0)
-        return Fail("cannot start " + arguments.front() + ": " + strerror(error));
+        return Fail("cannot start " + VisibleName(arguments.front()) + ": " + strerror(error));
     int status;
     while (waitpid(child, &status, 0) == -1) {
         if (errno != EINTR)
@@ -174,10 +178,10 @@ int ListVerbs(const std::string& path)
 {
     std::vector<ShellVerb> verbs = VerbsFor(path);
     if (verbs.empty())
-        return Fail("no verb applies to " + path);
+        return Fail("no verb applies to " + VisibleName(path));
     for (const ShellVerb& verb : verbs)
-        printf("%s %s\t%s\n", verb.isDefault ? "*" : " ", ToTerminal(verb.keyName).c_str(),
-               ToTerminal(verb.menuText).c_str());
+        printf("%s %s\t%s\n", verb.isDefault ? "*" : " ", VisibleTextFromWindows1252(verb.keyName).c_str(),
+               VisibleTextFromWindows1252(verb.menuText).c_str());
     return 0;
 }
 
@@ -186,42 +190,52 @@ int RunNamedVerb(const std::string& terminalKeyName, const std::string& path)
     std::string keyPath;
     // A verb is one key: a name with a backslash would reach into other keys.
     if (terminalKeyName.empty() || terminalKeyName.find('\\') != std::string::npos)
-        return Fail("no verb \"" + terminalKeyName + "\" for " + path);
-    // In the terminal's encoding as typed; in UTF-8 from a desktop entry, whatever the launcher's
-    // locale; else the bytes as they are.
+        return Fail("no verb \"" + VisibleName(terminalKeyName) + "\" for " + VisibleName(path));
+    // In the terminal's encoding as typed; in UTF-8, as a desktop file holds it, whatever the
+    // launcher's locale; else the bytes as they are.
     const std::string candidates[] = {KeyNameFrom(terminalKeyName, LocaleCodeset()),
                                       KeyNameFrom(terminalKeyName, "UTF-8"), terminalKeyName};
     for (const std::string& keyName : candidates) {
         if (FindVerb(path, keyName, &keyPath))
             return RunVerb(keyPath, path);
     }
-    return Fail("no verb \"" + terminalKeyName + "\" for " + path);
+    return Fail("no verb \"" + VisibleName(terminalKeyName) + "\" for " + VisibleName(path));
+}
+
+// The key name as the desktop entries carry it, whatever the launcher's locale.
+int RunEncodedVerb(const std::string& code, const std::string& path)
+{
+    std::string keyName, keyPath;
+    if (!FromNamePart(code, &keyName) || keyName.empty() || keyName.find('\\') != std::string::npos ||
+        !FindVerb(path, keyName, &keyPath))
+        return Fail("no verb \"" + VisibleName(code) + "\" for " + VisibleName(path));
+    return RunVerb(keyPath, path);
 }
 
 int OpenFile(const std::string& path)
 {
     std::string fileType;
     if (!FileType(path, &fileType))
-        return Fail("no file type is registered for " + path);
+        return Fail("no file type is registered for " + VisibleName(path));
     for (const ShellVerb& verb : FileTypeVerbs(fileType)) {
         if (verb.isDefault)
             return RunVerb(verb.keyPath, path);
     }
-    return Fail("the file type " + ToTerminal(fileType) + " has no verb");
+    return Fail("the file type " + VisibleTextFromWindows1252(fileType) + " has no verb");
 }
 
 int ShowIcon(const std::string& path)
 {
     std::string fileType;
     if (!FileType(path, &fileType))
-        return Fail("no file type is registered for " + path);
+        return Fail("no file type is registered for " + VisibleName(path));
     std::string icon;
     if (!ReadClassText(fileType + "\\DefaultIcon", &icon) || icon.empty())
-        return Fail("the file type " + ToTerminal(fileType) + " names no icon");
+        return Fail("the file type " + VisibleTextFromWindows1252(fileType) + " names no icon");
     std::string file;
     int index;
     ParseIconLocation(icon, &file, &index);
-    printf("file: %s\nindex: %d\n", file.c_str(), index);
+    printf("file: %s\nindex: %d\n", VisibleName(file).c_str(), index);
     return 0;
 }
 
@@ -231,7 +245,9 @@ int Usage()
             "usage: parcella-explorer FILE\n"
             "       parcella-explorer --verbs FILE\n"
             "       parcella-explorer --verb KEYNAME FILE\n"
-            "       parcella-explorer --icon FILE\n");
+            "       parcella-explorer --encoded-verb CODE FILE\n"
+            "       parcella-explorer --icon FILE\n"
+            "each may start with --registry STORE\n");
     return 1;
 }
 
@@ -241,6 +257,12 @@ int main(int argc, char** argv)
 {
     setlocale(LC_CTYPE, "");
     std::vector<std::string> args(argv + 1, argv + argc);
+    // The programs that a verb starts inherit the store through the environment.
+    if (args.size() >= 2 && args[0] == "--registry") {
+        if (args[1].empty() || setenv("PARCELLA_REGISTRY", args[1].c_str(), 1) != 0)
+            return Usage();
+        args.erase(args.begin(), args.begin() + 2);
+    }
     if (args.size() == 1 && args[0].compare(0, 2, "--") != 0)
         return OpenFile(AbsolutePath(args[0]));
     if (args.size() == 2 && args[0] == "--verbs")
@@ -249,5 +271,7 @@ int main(int argc, char** argv)
         return ShowIcon(AbsolutePath(args[1]));
     if (args.size() == 3 && args[0] == "--verb")
         return RunNamedVerb(args[1], AbsolutePath(args[2]));
+    if (args.size() == 3 && args[0] == "--encoded-verb")
+        return RunEncodedVerb(args[1], AbsolutePath(args[2]));
     return Usage();
 }

@@ -6,8 +6,9 @@
 //   parcella-reg delete KEY [/v NAME | /ve] [/f]
 //
 // KEY starts with a root: HKLM, HKCU, HKCR or their full names. Options may also start with "-".
-// Names and texts in the store are Windows-1252; they are shown and taken in the terminal's
-// encoding (in the C locale, bytes pass unchanged). Without /f an existing value is overwritten and
+// Names and texts in the store are Windows-1252; they are shown in the terminal's encoding (a
+// character it lacks spelled out, control characters as "\x1b") and taken in it (in the C locale,
+// typed bytes pass unchanged). Without /f an existing value is overwritten and
 // a key or value deleted without asking unless standard input is a terminal. Exit code 0 on
 // success, 1 with a message on standard error otherwise.
 #include <cerrno>
@@ -23,6 +24,7 @@
 
 #include "parcella_layer.h"
 #include "../text/encoding_conversion.h"
+#include "../text/locale_text.h"
 
 namespace {
 
@@ -43,37 +45,23 @@ struct Command {
     std::string data;  // as typed
 };
 
-bool terminalIsPlain = true;  // the C locale: no conversion
+bool terminalIsPlain = true;  // the C locale: typed bytes are taken as they are
 std::string terminalCodeset;
 
-// Converts between the terminal's encoding and Windows-1252; false when a character has no place
-// in the target encoding.
-bool Convert(const std::string& to, const std::string& from, const std::string& text, std::string* result)
+// A typed text in Windows-1252; false when a character has no place there.
+bool ToStore(const std::string& text, std::string* result)
 {
     if (terminalIsPlain) {
         *result = text;
         return true;
     }
-    return ConvertEncoding(text, to, from, LackingCharacter::Fail, result);
+    return ConvertEncoding(text, "CP1252", terminalCodeset, LackingCharacter::Fail, result);
 }
 
-bool ToStore(const std::string& text, std::string* result)
-{
-    return Convert("CP1252", terminalCodeset, text, result);
-}
-
+// A text of the store for the terminal.
 std::string ToTerminal(const std::string& text)
 {
-    std::string result;
-    if (Convert(terminalCodeset, "CP1252", text, &result))
-        return result;
-    // A byte without a character in Windows-1252 (0x81, 0x8D, ...) or in the terminal: shown as "?".
-    std::string shown;
-    for (char c : text) {
-        std::string one;
-        shown += Convert(terminalCodeset, "CP1252", std::string(1, c), &one) ? one : "?";
-    }
-    return shown;
+    return VisibleTextFromWindows1252(text);
 }
 
 int Fail(const char* message)

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "window_system.h"
+#include "controls/controls.h"
 
 namespace {
 
@@ -138,5 +138,23 @@ UINT LayerMessageBoxType(HWND handle)
 {
     std::lock_guard<std::mutex> held(TheWindowSystem().lock);
     Window* window = FindWindowLocked(handle);
-    return window != nullptr ? DescribeLocked(window).messageBoxType : 0;
+    const UINT* type = window != nullptr ? MessageBoxTypeLocked(window) : nullptr;
+    return type != nullptr ? *type : 0;
+}
+
+void LayerClickSpin(HWND updown, bool up)
+{
+    // Where the presenter would have the person click: the arrows' zone in the control's look.
+    POINT point = {0, 0};
+    {
+        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
+        Window* window = FindWindowLocked(updown);
+        if (window != nullptr) {
+            for (const LayerElement& element : DescribeLocked(window).look) {
+                if (element.kind == ELEMENT_ARROWS && element.clickCount == 2)
+                    point = element.clicks[up ? 0 : 1];
+            }
+        }
+    }
+    DeliverClick(updown, point, true);
 }

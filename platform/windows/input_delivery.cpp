@@ -165,6 +165,11 @@ void DeliverClick(HWND control, POINT point, bool wait)
     DeliverInput(event, wait);
 }
 
+void LayerInputClickAt(HWND control, POINT point)
+{
+    DeliverClick(control, point, false);
+}
+
 void LayerInputClick(HWND control)
 {
     DeliverClick(control, MiddleOf(control), false);

@@ -1,6 +1,6 @@
 // What the presenter draws: a snapshot of the visible top-level windows with their controls, each
-// control as its class shows it; and the screen size that centred dialogs are placed in.
-#include "window_system.h"
+// control as its class shows it (its look); and the screen size that centred dialogs are placed in.
+#include "controls/controls.h"
 
 namespace {
 
@@ -20,51 +20,27 @@ std::vector<LayerWindowView> LayerSnapshotViews(void)
         Window* window = FindWindowLocked(handle);
         if (!IsShownLocked(window))
             continue;
-        LayerWindowView view;
-        view.window = handle;
-        view.className = window->windowClass->name;
-        view.text = window->text;
-        view.style = window->style;
-        view.x = window->x;
-        view.y = window->y;
-        view.cx = window->cx;
-        view.cy = window->cy;
-        ClassView look = DescribeLocked(window);
-        view.messageBox = look.messageBox;
-        view.messageBoxType = look.messageBoxType;
-        view.enabled = window->enabled == 1;
-        std::vector<ClassView> looks;
+        LayerWindowView view = {};
+        ViewBaseLocked(window, &view);
+        const UINT* messageBoxType = MessageBoxTypeLocked(window);
+        view.messageBox = messageBoxType != nullptr;
+        view.messageBoxType = messageBoxType != nullptr ? *messageBoxType : 0;
+        std::vector<LayerControlView> controls;
         std::vector<DialogCode> codes;
         DialogCode focus = {window->focusChild, 0};
         for (HWND child : window->children) {
-            looks.push_back(DescribeLocked(FindWindowLocked(child)));
-            codes.push_back({child, looks.back().dialogCode});
+            controls.push_back(DescribeLocked(FindWindowLocked(child)));
+            codes.push_back({child, controls.back().dialogCode});
             if (child == window->focusChild)
-                focus.code = looks.back().dialogCode;
+                focus.code = controls.back().dialogCode;
         }
         HWND defaultButton = DefaultButtonAmong(focus, codes);
-        for (size_t i = 0; i < window->children.size(); ++i) {
-            HWND child = window->children[i];
-            Window* control = FindWindowLocked(child);
-            if ((control->style & WS_VISIBLE) == 0)
+        for (LayerControlView& control : controls) {
+            if ((control.style & WS_VISIBLE) == 0)
                 continue;
-            LayerControlView controlView;
-            controlView.window = child;
-            controlView.className = control->windowClass->name;
-            controlView.text = control->text;
-            controlView.style = control->style;
-            controlView.id = control->id;
-            controlView.x = control->x;
-            controlView.y = control->y;
-            controlView.cx = control->cx;
-            controlView.cy = control->cy;
-            controlView.focused = window->focusChild == child;
-            controlView.enabled = control->enabled == 1;
-            controlView.isDefault = defaultButton == child;
-            controlView.rangeLow = looks[i].rangeLow;
-            controlView.rangeHigh = looks[i].rangeHigh;
-            controlView.position = looks[i].position;
-            view.controls.push_back(controlView);
+            control.focused = window->focusChild == control.window;
+            control.isDefault = defaultButton == control.window;
+            view.controls.push_back(std::move(control));
         }
         views.push_back(view);
     }

@@ -1,7 +1,9 @@
 // The Windows functions on windows themselves: making (the class sets a new window up on WM_CREATE),
-// destroying, finding, relations, enabling and the focus.
+// destroying, finding, relations (parent, owner, siblings, items), enabling and the focus.
 #include <strings.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "window_system.h"
 
@@ -69,6 +71,35 @@ HWND GetParent(HWND handle)
         return nullptr;
     // A child answers its parent, a top-level window its owner.
     return window->parent != nullptr ? window->parent : window->owner;
+}
+
+HWND GetWindow(HWND handle, UINT command)
+{
+    WindowSystem& system = TheWindowSystem();
+    std::lock_guard<std::mutex> held(system.lock);
+    Window* window = FindWindowOrFailLocked(handle);
+    if (window == nullptr)
+        return nullptr;
+    if (command == GW_OWNER)
+        return window->owner;
+    if (command == GW_CHILD)
+        return window->children.empty() ? nullptr : window->children.front();
+    // Siblings from the top down: a dialog's controls in the order they were made, as Windows
+    // stacks them, top-level windows the topmost first.
+    Window* parent = FindWindowLocked(window->parent);
+    std::vector<HWND> siblings(system.topLevel.rbegin(), system.topLevel.rend());
+    if (parent != nullptr)
+        siblings = parent->children;
+    auto at = std::find(siblings.begin(), siblings.end(), handle);
+    switch (command) {
+    case GW_HWNDFIRST: return siblings.front();
+    case GW_HWNDLAST: return siblings.back();
+    case GW_HWNDNEXT: return at + 1 < siblings.end() ? *(at + 1) : nullptr;
+    case GW_HWNDPREV: return at != siblings.begin() ? *(at - 1) : nullptr;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
 }
 
 HWND GetDlgItem(HWND dialog, int id)

@@ -1,5 +1,6 @@
-// Where a message is handled: the window's procedure (its class's, or one put in front of it), and
-// DefWindowProcA for what the procedure leaves.
+// Where a message is handled: the window's procedure (its class's, or one put in front of it, which
+// passes on to the one before it with CallWindowProcA), and DefWindowProcA for what the procedure
+// leaves.
 #include "window_system.h"
 
 namespace {
@@ -31,6 +32,14 @@ LRESULT CallProcedure(WNDPROC procedure, HWND handle, UINT message, WPARAM wPara
     LayerMessageHook hook = messageHook.load(std::memory_order_relaxed);
     if (hook != nullptr)
         hook(handle, message, wParam, lParam);
+    return procedure(handle, message, wParam, lParam);
+}
+
+LRESULT CallWindowProcA(WNDPROC procedure, HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The message has been seen on its way to the window already: no hook sees it again.
+    if (procedure == nullptr)
+        return 0;
     return procedure(handle, message, wParam, lParam);
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "layer/presenter_link.h"
@@ -76,21 +77,13 @@ struct ClassState {
     virtual ~ClassState() = default;
 };
 
-// What a class shows of a window's own state, for the presenter and for automation: read under the
-// lock and without messages, so that it works while the owner thread is busy.
-struct ClassView {
-    DWORD dialogCode;                   // what the window answers to WM_GETDLGCODE
-    int rangeLow, rangeHigh, position;  // up-down controls and progress bars
-    bool messageBox;                    // a message box's dialog
-    UINT messageBoxType;                // MB_* flags of a message box, 0 otherwise
-};
-
-// A window class: its name, its window procedure, the state of a new window, and the view of it.
+// A window class: its name, its window procedure, the state of a new window, and what it shows of
+// a window: its answer to WM_GETDLGCODE and its look (presenter_link.h), read under the lock.
 struct WindowClass {
     const char* name;
     WNDPROC procedure;
-    std::unique_ptr<ClassState> (*makeState)(void);          // null: the class keeps none
-    void (*describe)(const Window* window, ClassView* view);  // null: nothing to show
+    std::unique_ptr<ClassState> (*makeState)(void);                 // null: the class keeps none
+    void (*describe)(const Window* window, LayerControlView* view);  // null: nothing to show
 };
 
 struct Window {
@@ -112,6 +105,7 @@ struct Window {
     std::vector<HWND> children;  // in creation order
     HWND focusChild;  // top-level windows: the control that has (or last had) the focus
     std::unique_ptr<ClassState> state;
+    std::vector<std::pair<std::string, HANDLE>> properties;  // SetPropA's, names without regard to case
 };
 
 struct WindowSystem {
@@ -132,8 +126,11 @@ WindowSystem& TheWindowSystem(void);
 
 // The built-in class of that name (without regard to case), or null.
 const WindowClass* FindWindowClass(const char* name);
-// What the window's class shows of it.
-ClassView DescribeLocked(const Window* window);
+// What the presenter and automation see of every window.
+void ViewBaseLocked(const Window* window, LayerViewBase* view);
+// A control as they see it: that and what its class shows of it; focused and isDefault are left
+// false (they depend on the dialog around it).
+LayerControlView DescribeLocked(const Window* window);
 
 Window* FindWindowLocked(HWND window);
 // The same for a handle a caller passed in: null sets ERROR_INVALID_WINDOW_HANDLE as the last error.
@@ -143,8 +140,6 @@ ThreadQueue* OwnQueueLocked(void);
 Window* TopLevelOfLocked(Window* window);
 // The first child with that id, or null.
 HWND ChildWithIdLocked(const Window* parent, int id);
-// The sibling made just before the window, or null.
-HWND PreviousSiblingLocked(const Window* window);
 void CentreOnScreenLocked(Window* window);
 
 // Enters a window in the table, with its class's state; null when the class is unknown or the parent

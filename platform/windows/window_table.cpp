@@ -1,7 +1,5 @@
 // The table of windows and the queues of the threads that own them: making and removing windows,
 // and tidying up after a thread that ends.
-#include <algorithm>
-
 #include "window_system.h"
 
 namespace {
@@ -122,15 +120,6 @@ HWND ChildWithIdLocked(const Window* parent, int id)
             return child;
     }
     return nullptr;
-}
-
-HWND PreviousSiblingLocked(const Window* window)
-{
-    Window* parent = FindWindowLocked(window->parent);
-    if (parent == nullptr)
-        return nullptr;
-    auto at = std::find(parent->children.begin(), parent->children.end(), window->handle);
-    return at == parent->children.begin() || at == parent->children.end() ? nullptr : *(at - 1);
 }
 
 void CentreOnScreenLocked(Window* window)

@@ -12,8 +12,8 @@ terminal layout test: what it finds on the screen is what the programs would sho
                                          title format, each ended by NUL
 
 A box's caption and buttons come from the call that shows it: ShowError and its kin name their
-caption, MessageBoxA passes it; a text formatted into a buffer (FormatText, wsprintfA) is shown by the
-next box call that passes that buffer.
+caption, ShowMessageBox (and MessageBoxA, which it calls) passes it; a text formatted into a buffer
+(FormatText, wsprintfA) is shown by the next box call that passes that buffer.
 """
 import os
 import re
@@ -32,7 +32,9 @@ CAPTION_OF_CALL = {
     "ShowFailure": "Fehler", "ShowWarning": "Warnung", "ShowWarningOwned": "Warnung",
     "ShowInfo": "Information",
 }
-BOX_CALLS = set(CAPTION_OF_CALL) | {"MessageBoxA"}
+# Calls that pass the caption, in MessageBoxA's order of arguments.
+CAPTION_PASSING_CALLS = {"MessageBoxA", "ShowMessageBox"}
+BOX_CALLS = set(CAPTION_OF_CALL) | CAPTION_PASSING_CALLS
 
 # The widest number that each conversion of the programs' formats can give.
 WIDEST = {"I64u": "18446744073709551615", "lu": "4294967295", "u": "65535"}
@@ -136,7 +138,7 @@ def words_of(argument):
 
 def box_of(name, args, constants):
     """The caption and buttons of a box call."""
-    if name == "MessageBoxA":
+    if name in CAPTION_PASSING_CALLS:
         return text_of(args[2], constants), "yesno" if "MB_YESNO" in words_of(args[3]) else "ok"
     return CAPTION_OF_CALL[name], "ok"
 
@@ -151,7 +153,7 @@ def boxes():
             texts = [text_of(argument, constants) for argument in args]
             if name in BOX_CALLS:
                 # The text is the argument before the caption (MessageBoxA) or the first text.
-                text = texts[1] if name == "MessageBoxA" else next((t for t in texts if t), None)
+                text = texts[1] if name in CAPTION_PASSING_CALLS else next((t for t in texts if t), None)
                 if text is not None:
                     found.append(box_of(name, args, constants) + (text,))
             elif name in ("FormatText", "wsprintfA") and any(texts) and args[0]:

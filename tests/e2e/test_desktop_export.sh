@@ -11,48 +11,24 @@
 # default from mimeinfo.cache.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
 
-unset PARCELLA_REGISTRY PARCELLA_REGISTRY_READONLY XDG_DATA_DIRS DISPLAY WAYLAND_DISPLAY \
-    DBUS_SESSION_BUS_ADDRESS KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID MATE_DESKTOP_SESSION_ID \
-    DESKTOP_SESSION XDG_SESSION_DESKTOP
-export XDG_CURRENT_DESKTOP=X-Generic
+source "$e2e_here/lib_desktop.sh"
+unset PARCELLA_REGISTRY PARCELLA_REGISTRY_READONLY
 DATA=$XDG_DATA_HOME
 TYPE=application/x-parcella-parcellastartcleaver
 ICON=application-x-parcella-parcellastartcleaver
 MENDER_ENTRY=parcella-type.ParcellaStartCleaver.-26Teildateien_zusammenf-fcgen.desktop
 
-# The database tools count their runs. A terminal emulator, under every name GLib looks for, runs
-# its command in a terminal of this test's tmux server (which has the test's environment) and notes
-# the terminal's name.
-tools=$work/tools
-mkdir -p "$tools"
+# The database tools count their runs.
 for tool in update-mime-database update-desktop-database; do
     real=$(command -v $tool) || fail "$tool is not installed"
     printf '#!/bin/sh\necho run >>%q\nexec %q "$@"\n' "$work/$tool.runs" "$real" >"$tools/$tool"
+    chmod +x "$tools/$tool"
 done
-cat >"$tools/xterm" <<EOF
-#!/bin/sh
-case "\$1" in -e|-x|--) shift ;; esac
-name=launch\$\$
-tmux -L $socket -f /dev/null new-session -d -s "\$name" -x 120 -y 40 -- sh $(printf %q "$e2e_here/run_in_terminal.sh") $(printf %q "$work")/"\$name" "\$@"
-echo "\$name" >>$(printf %q "$work/launches")
-EOF
-chmod +x "$tools"/*
-for name in xdg-terminal-exec kgx gnome-terminal mate-terminal xfce4-terminal tilix konsole nxterm \
-    color-xterm rxvt dtterm; do
-    ln -s xterm "$tools/$name"
-done
-export PATH=$tools:$PATH
 
 exported() { grep -rlF X-Parcella-Export "$DATA" | sed "s|^$DATA/||" | sort; }
 runs() { cat "$work/$1.runs" 2>/dev/null | wc -l; }
 runs_are() { [ "$(runs update-mime-database) $(runs update-desktop-database)" = "$1 $1" ]; }
 query() { xdg-mime query "$@" 2>&1; }
-launches_at_least() { [ -f "$work/launches" ] && [ "$(wc -l <"$work/launches")" -ge "$1" ]; }
-# launched COUNT: the terminal that the stand-in opened as the COUNT-th, once it is there.
-launched() {
-    within 10 launches_at_least "$1" || fail "no terminal was opened"
-    sed -n "${1}p" "$work/launches"
-}
 
 # A series to join, under names that a shell would misread (no double quote: the programs take
 # their whole command line as the path with every double quote removed, as on Windows).
@@ -81,7 +57,7 @@ cp "$START" "$work/FILM.PZ00000"
 expect_equal "$(query filetype "$START")" "$TYPE" "xdg-mime's type of a start part"
 expect_equal "$(query filetype "$work/FILM.PZ00000")" "$TYPE" "xdg-mime's type of an upper-case start part"
 expect_equal "$(query default "$TYPE")" "$MENDER_ENTRY" "xdg-mime's default for the type"
-grep -qxF "Exec=$bin/parcella-explorer --verb \"&Teildateien_zusammenfügen\" %f" "$DATA/applications/$MENDER_ENTRY" ||
+grep -qxF "Exec=$bin/parcella-explorer --encoded-verb -26Teildateien_zusammenf-fcgen %f" "$DATA/applications/$MENDER_ENTRY" ||
     fail "the Mender entry runs something else: $(cat "$DATA/applications/$MENDER_ENTRY")"
 shown=$(gio mime "$TYPE")
 [[ "$shown" == *"“$TYPE”: $MENDER_ENTRY"* ]] || fail "GLib's default: $shown"

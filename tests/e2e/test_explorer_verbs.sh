@@ -116,6 +116,10 @@ marked_verbs() { explorer --verbs "$1" | grep -F '*'; }
 check expect_output "named default marked" "* Prüfen	&Prüfen" marked_verbs "$DEMO"
 check expect_output "verb by name" "plain:$DEMO" explorer --verb PLAIN "$DEMO"
 check expect_output "verb for all files" "echo:$DEMO" explorer --verb Echo "$DEMO"
+# The desktop entries' form: the key name's bytes, every one but letters, digits and "_" as "-" and
+# two lower-case hex digits (0xFC is "ü" in the store).
+check expect_output "encoded verb" "check:$DEMO" explorer --encoded-verb Pr-fcfen "$DEMO"
+check expect_output "encoded verb of all files" "echo:$DEMO" explorer --encoded-verb Echo "$DEMO"
 
 # Without "open", the first verb in the store's order is the default.
 reg delete 'HKCR\DemoFile\shell' /ve /f
@@ -135,6 +139,9 @@ check expect_output "verbs without a type" "  Echo	Argumente zeigen" explorer --
 # --- What cannot be done: a clear message and exit code 1.
 check expect_refusal "no such verb" 'no verb "Nope"' explorer --verb Nope "$DEMO"
 check expect_refusal "a verb name reaching into another key" 'no verb' explorer --verb 'Echo\command' "$DEMO"
+for code in Pr-FCfen Pr-fc Pr-f Pr-zzfen 'Prüfen' 'Pr%fcfen' Echo-5ccommand ''; do
+    check expect_refusal "encoded verb <$code>" 'no verb' explorer --encoded-verb "$code" "$DEMO"
+done
 check expect_refusal "no file type" "no file type" explorer "$FILE"
 check expect_refusal "no icon for a file without type" "no file type" explorer --icon "$FILE"
 reg add 'HKCR\.orphan' /ve /d 'MissingType' /f

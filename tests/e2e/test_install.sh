@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The Linux installation as a user gets it, from the build folder $1: `cmake --install` into a scratch
-# DESTDIR puts exactly the programs, the layer's tools, the icons, the man pages and the change log
-# under the prefix; the man pages parse (mandoc, lexgrog) and the icons are PNG pictures of their
-# size. CPack's .deb lists the same files under /usr, its control file names the package, its
-# section, its maintainer, the shared libraries' packages and the desktop tools; dpkg installs it
+# DESTDIR puts exactly the programs, the layer's tools, the icons, Steward's menu entry, the man
+# pages in English and German, the copyright file and the change log under the prefix; the man pages
+# parse (mandoc, lexgrog), `man` under a German locale shows the German one, and the icons are PNG
+# pictures of their size. CPack's .deb lists the same files under /usr, its control file names the
+# package, its section, its maintainer and homepage, the shared libraries' packages and the tools
+# that the exported files run, and lintian finds no error and no warning in it; dpkg installs it
 # into a scratch root whose database holds this machine's records of those library packages, so
 # dpkg itself checks the dependencies against what is installed and the machine's own database is
 # never touched. From that root, Cleaver splits a file, Steward run in the installed program folder
 # registers an integration that points there (the start parts' icon read from the installed, stripped
 # Steward), and opening the start part through the installed parcella-explorer joins it byte for
-# byte.
+# byte. Steward's menu entry, launched as a desktop launches it, opens Steward in the installed
+# folder.
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd -P)
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$build/bin"
 source "$e2e_here/lib_integration.sh"
@@ -21,9 +24,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 installed_files() {
     local prefix=$1
     printf '%s\n' "$prefix/bin/"{Cleaver,Mender,Steward,parcella-explorer,parcella-reg} \
-        "$prefix/share/doc/parcella/changelog.gz" \
+        "$prefix/share/doc/parcella/"{changelog.gz,copyright} "$prefix/share/applications/parcella-steward.desktop" \
         "$prefix/share/icons/hicolor/"{16x16,32x32,48x48}"/apps/parcella-"{cleaver,mender,steward}.png \
-        "$prefix/share/man/man1/"{Cleaver,Mender,Steward,parcella-explorer,parcella-reg}.1.gz | sort
+        "$prefix/share/man/"{man1,de/man1}/{Cleaver,Mender,Steward,parcella-explorer,parcella-reg}.1.gz | sort
 }
 
 # --- cmake --install: every file and no other, the programs executable.
@@ -36,6 +39,16 @@ for program in Cleaver Mender Steward parcella-explorer parcella-reg; do
     [ -x "$destdir/usr/local/bin/$program" ] || fail "$program is not executable"
 done
 
+# Steward's menu entry: valid, in a terminal, started in the installed program folder.
+check_menu_entry() {
+    local entry=$1 folder=$2 result
+    result=$(desktop-file-validate "$entry" 2>&1) && [ -z "$result" ] || fail "$entry: $result"
+    for line in "Name=Parcella Konfiguration" "Exec=$folder/Steward" "Path=$folder" "Terminal=true"; do
+        grep -qxF "$line" "$entry" || fail "$entry has no line $line: $(cat "$entry")"
+    done
+}
+check check_menu_entry "$destdir/usr/local/share/applications/parcella-steward.desktop" /usr/local/bin
+
 # The man pages: no warning from mandoc's check, and a NAME line for the whatis database.
 check_man_page() {
     local page=$1 name whatis
@@ -46,8 +59,25 @@ check_man_page() {
     [[ "$whatis" == *": \"$name - "* ]] || fail "$name's man page names something else: $whatis"
     man -l "$page" 2>/dev/null | grep -q "Parcella $version" || fail "$name's man page lacks the version $version"
 }
-for page in "$destdir/usr/local/share/man/man1/"*.1.gz; do
+for page in "$destdir/usr/local/share/man/"{man1,de/man1}/*.1.gz; do
     check check_man_page "$page"
+done
+
+# Under a German locale (made for this test), `man` shows the German page.
+mkdir -p "$work/locales"
+localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" >"$work/localedef.log" 2>&1 ||
+    fail "cannot make a German locale: $(cat "$work/localedef.log")"
+# page_heading VARIABLE=VALUE...: the first heading of Cleaver's page, in that environment.
+page_heading() { env "$@" MANPATH="$destdir/usr/local/share/man" MANWIDTH=80 man Cleaver 2>&1 | sed -n 3p; }
+check expect_equal "$(page_heading LOCPATH="$work/locales" LC_ALL=de_DE.UTF-8)" "BEZEICHNUNG" \
+    "Cleaver's page under a German locale"
+check expect_equal "$(page_heading LC_ALL=C.UTF-8)" "NAME" "Cleaver's page under another locale"
+
+# Every man page has its German counterpart with the same sections' count.
+sections() { zcat "$1" | grep -c '^\.SH'; }
+for page in "$destdir/usr/local/share/man/man1/"*.1.gz; do
+    german=$destdir/usr/local/share/man/de/man1/$(basename "$page")
+    check expect_equal "$(sections "$german")" "$(sections "$page")" "the sections of $(basename "$page") in German"
 done
 
 # The icons: PNG pictures of 16, 32 and 48 pixels.
@@ -75,8 +105,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 expect_equal "$(field Package) $(field Version) $(field Section) $(field Architecture)" \
     "parcella $version utils $(dpkg --print-architecture)" "the package, version, section and architecture"
 expect_match "$(field Maintainer)" '[^<>]+ <[^<>@ ]+@[^<> ]+>' "the maintainer"
+expect_match "$(field Homepage)" 'https://[^ ]+/' "the homepage"
 expect_match "$(field Description)" 'split large files into numbered parts.*' "the description"
-expect_equal "$(field Recommends)" "shared-mime-info, desktop-file-utils" "the recommended tools"
+expect_equal "$(field Recommends)" "shared-mime-info, desktop-file-utils, libglib2.0-bin" "the recommended tools"
+# lintian: no error, no warning (its informational tags are allowed).
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+! grep -q '^[EW]: ' "$work/lintian.log" || fail "lintian: $(cat "$work/lintian.log")"
 depends=$(field Depends)
 for library in libc6 libsqlite3-0 libncursesw6 libstdc++6; do
     [[ ", $depends" == *", $library ("* ]] || fail "the package does not depend on $library: $depends"
@@ -103,6 +137,7 @@ expect_equal "$(dpkg --root="$root" -s parcella | sed -n 's/^Status: //p')" "ins
 for file in $(installed_files /usr); do
     [ -f "$root$file" ] || fail "$file is missing in the root"
 done
+check check_menu_entry "$root/usr/share/applications/parcella-steward.desktop" /usr/bin
 
 # --- The installed programs: a split, the registration from their folder, a join through it.
 bin=$root/usr/bin
@@ -116,8 +151,18 @@ wait_for steward "Parcella Konfiguration"
 expect_integration "Steward in the installed folder" "$bin/Cleaver" "$bin/Mender" "$bin/Steward" "$bin/parcella-reg"
 within 10 test -f "$XDG_DATA_HOME/icons/hicolor/32x32/mimetypes/application-x-parcella-parcellastartcleaver.png" ||
     fail "the start parts' icon was not exported from the installed Steward"
-grep -qF "$bin/parcella-explorer --verb" "$XDG_DATA_HOME"/applications/parcella-type.*.desktop ||
+grep -qF "Exec=$bin/parcella-explorer " "$XDG_DATA_HOME"/applications/parcella-type.*.desktop ||
     fail "the desktop entries do not run the installed parcella-explorer"
+# What the exported files run besides the installed explorer: the database tools of the export and
+# the scripts' commands; the package depends on or recommends each one's package.
+scripts=("$XDG_DATA_HOME"/nautilus/scripts/Parcella/* "$XDG_DATA_HOME"/nemo/scripts/Parcella/*)
+commands=$(sed -n 's/^exec \([^ ]*\) .*/\1/p' "${scripts[@]}" | sort -u)
+[ -n "$commands" ] || fail "the scripts run nothing"
+for command in update-mime-database update-desktop-database $commands; do
+    package=$(dpkg -S "$(readlink -f "$(command -v "$command")")" | cut -d: -f1) || fail "no package holds $command"
+    [[ ", $depends, $(field Recommends), " == *", $package"[\ ,]* ]] ||
+        fail "$command is run by the exported files, but its package $package is neither depended on nor recommended"
+done
 keys steward Escape
 wait_end steward
 
@@ -127,5 +172,19 @@ wait_for join "Die 10 Teildateien wurden zusammengefÃ¼gt in eine 1000 Bytes groÃ
 keys join Enter
 wait_end join
 cmp -s "$work/files/original.bin" "$SOURCE" || fail "the joined file differs from the source"
+
+# --- Steward's menu entry, launched as a desktop launches it, after an installation into a prefix
+# without DESTDIR: Steward opens in the installed folder and registers it.
+source "$e2e_here/lib_desktop.sh"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install-prefix.log" 2>&1 ||
+    fail "cmake --install --prefix failed: $(cat "$work/install-prefix.log")"
+detached gio launch "$prefix/share/applications/parcella-steward.desktop" || fail "gio launch of Steward's entry failed"
+menu=$(launched 1)
+wait_for "$menu" "Parcella Konfiguration"
+expect_integration "Steward from its menu entry" "$prefix/bin/Cleaver" "$prefix/bin/Mender" "$prefix/bin/Steward" \
+    "$prefix/bin/parcella-reg"
+keys "$menu" Escape
+wait_end "$menu"
 
 finish

@@ -82,10 +82,10 @@ $key
 
 " -- query 'HKLM\Software\Test' /ve
 
-# The store holds Windows-1252: in the C locale the bytes pass unchanged.
-LC_ALL=C "$reg" query 'HKLM\Software\Test' /ve >"$work/raw"
-printf '\n%s\n    (Default)    REG_SZ    Gr\xf6\xdfe \x80\n\n' "$key" >"$work/raw-expected"
-check cmp "$work/raw" "$work/raw-expected"
+# The store holds Windows-1252: in the C locale what ASCII lacks is spelled out.
+LC_ALL=C "$reg" query 'HKLM\Software\Test' /ve >"$work/plain"
+printf '\n%s\n    (Default)    REG_SZ    Groesse EUR\n\n' "$key" >"$work/plain-expected"
+check cmp "$work/plain" "$work/plain-expected"
 
 expect "a character Windows-1252 does not have" 1 "" "ERROR: Invalid syntax.
 Type \"parcella-reg /?\" for usage.

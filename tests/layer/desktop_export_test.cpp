@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,15 +167,16 @@ TEST_F(DesktopExport, StewardsRegistrationBecomesTheDesktopFiles)
     };
     EXPECT_EQ(expected, paths);
 
-    std::string explorer = "env PARCELLA_REGISTRY=" + store + " " + programs + "/parcella-explorer --verb ";
+    std::string tryExec = "TryExec=" + programs + "/parcella-explorer\n";
+    std::string explorer = programs + "/parcella-explorer --registry " + store + " --encoded-verb ";
     EXPECT_EQ(std::string(NOTE) +
-                  "[Desktop Entry]\nType=Application\nName=Teildateien zusammenf\xC3\xBCgen\n"
-                  "Exec=" + explorer + "\"&Teildateien_zusammenf\xC3\xBCgen\" %f\nTerminal=true\nNoDisplay=true\n"
+                  "[Desktop Entry]\nType=Application\nName=Teildateien zusammenf\xC3\xBCgen\n" + tryExec +
+                  "Exec=" + explorer + "-26Teildateien_zusammenf-fcgen %f\nTerminal=true\nNoDisplay=true\n"
                   "Icon=application-x-parcella-parcellastartcleaver\n"
                   "MimeType=application/x-parcella-parcellastartcleaver;\n",
               files[MENDER_ENTRY]);
     EXPECT_EQ(std::string(NOTE) +
-                  "[Desktop Entry]\nType=Application\nName=Datei splitten\n"
+                  "[Desktop Entry]\nType=Application\nName=Datei splitten\n" + tryExec +
                   "Exec=" + explorer + "Datei_splitten %f\nTerminal=true\nNoDisplay=true\n",
               files[CLEAVER_ENTRY]);
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -189,12 +191,16 @@ TEST_F(DesktopExport, StewardsRegistrationBecomesTheDesktopFiles)
               "</mime-info>\n",
               files["mime/packages/parcella-associations.xml"]);
     EXPECT_EQ(std::string(NOTE) +
-                  "[Desktop Entry]\nType=Application\nName=Parcella\nNoDisplay=true\nTerminal=true\n"
+                  "[Desktop Entry]\nType=Application\nName=Parcella\nNoDisplay=true\nTerminal=true\n" + tryExec +
                   "MimeType=application/octet-stream;\nActions=verb0;\nX-KDE-Priority=TopLevel\n\n"
                   "[Desktop Action verb0]\nName=Datei splitten\nExec=" + explorer + "Datei_splitten %f\n",
               files["kio/servicemenus/parcella-allfiles.desktop"]);
     EXPECT_EQ("#!/bin/sh\n" + std::string(NOTE) +
                   "# Runs the verb on the selected files through its desktop entry, in a terminal.\n"
+                  "if [ ! -x '" + programs + "/parcella-explorer' ]; then\n"
+                  "    echo 'Parcella: " + programs + "/parcella-explorer is gone, so this menu entry is left over; "
+                  "Steward'\\''s \"Deinstallieren\" removes it, or delete the files marked X-Parcella-Export in " +
+                  data + ".' >&2\n    exit 1\nfi\n"
                   "for file do\n    shift\n    case $file in\n    /*) set -- \"$@\" \"$file\" ;;\n"
                   "    *) set -- \"$@\" \"./$file\" ;;\n    esac\ndone\n"
                   "exec gio launch '" + data + "/" + CLEAVER_ENTRY + "' \"$@\"\n",
@@ -374,7 +380,7 @@ TEST_F(DesktopExport, WhatCannotBeExportedIsLeftOut)
     std::string system = JoinPath(folder.path, "system");
     WriteText(system + "/mime/globs2", "# comment\n50:text/plain:*.txt\n");
     setenv("XDG_DATA_DIRS", system.c_str(), 1);
-    std::string recorder = JoinPath(folder.path, "record");
+    std::string recorder = JoinPath(programs, "record");
     WriteScript(recorder, "true\n");
     struct TypeCase {
         std::string extension, progId, description, icon;
@@ -419,22 +425,84 @@ TEST_F(DesktopExport, IconsComeFromAStrippedProgramAndTheExplorerFromThePath)
     fs::copy_file(ProgramPath("Steward"), JoinPath(bare, "Steward"));
     ToolRun strip = RunCommandLine("strip --strip-all " + ShellQuoted(JoinPath(bare, "Steward")));
     ASSERT_EQ(0, strip.exitCode) << strip.output;
+    // No explorer beside the programs: the entries name the first one in an absolute folder of
+    // PATH, by its absolute path; a relative folder of PATH is passed over.
+    std::string savedPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    fs::create_directories(JoinPath(folder.path, "relative"));
+    fs::create_symlink(ProgramPath("parcella-explorer"), JoinPath(folder.path, "relative/parcella-explorer"));
+    setenv("PATH", ("relative:/nonexistent:" + programs + ":" + savedPath).c_str(), 1);
     RegisterFrom(bare);
-    ASSERT_EQ(1, LayerExportAssociationsIfChanged());
+    fs::current_path(folder.path);
+    bool exported = LayerExportAssociationsIfChanged() == 1;
+    fs::current_path(original);
+    // The machine's PATH without any folder that holds an explorer, for what follows.
+    std::string withoutExplorer;
+    std::stringstream folders(savedPath);
+    for (std::string entry; std::getline(folders, entry, ':');) {
+        if (!fs::exists(JoinPath(entry, "parcella-explorer")))
+            withoutExplorer += (withoutExplorer.empty() ? "" : ":") + entry;
+    }
+    setenv("PATH", withoutExplorer.c_str(), 1);
+    ASSERT_TRUE(exported);
     std::map<std::string, std::string> byIndex = Exported();
     const std::string icon = "icons/hicolor/48x48/mimetypes/application-x-parcella-parcellastartcleaver.png";
     ASSERT_EQ(1u, byIndex.count(icon));
-    EXPECT_NE(std::string::npos, byIndex[MENDER_ENTRY].find("\nExec=env PARCELLA_REGISTRY=" + store +
-                                                            " parcella-explorer --verb "));
+    const std::string exec = "\nExec=" + programs + "/parcella-explorer --registry " + store +
+                             " --encoded-verb -26Teildateien_zusammenf-fcgen %f\n";
+    EXPECT_NE(std::string::npos, byIndex[MENDER_ENTRY].find(exec)) << byIndex[MENDER_ENTRY];
 
     // Index 1 is the second group in ascending order, the group with id 105; index 0 is another.
+    // With no explorer on PATH now, the verbs are reported and no entry is left.
     const char* key = START_PART_PROGID "\\DefaultIcon";
     WriteDefault(key, JoinPath(bare, "Steward") + ",-105");
+    testing::internal::CaptureStderr();
     ASSERT_EQ(1, LayerExportAssociationsIfChanged());
+    std::string reports = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, reports.find("no parcella-explorer for the verb \"Datei_splitten\"; it is not "
+                                              "exported"))
+        << reports;
     EXPECT_EQ(byIndex[icon], Exported()[icon]);
+    EXPECT_EQ(0u, Exported().count(MENDER_ENTRY));
     WriteDefault(key, JoinPath(bare, "Steward") + ",0");
+    testing::internal::CaptureStderr();
     ASSERT_EQ(1, LayerExportAssociationsIfChanged());
+    testing::internal::GetCapturedStderr();
     std::map<std::string, std::string> first = Exported();
     ASSERT_EQ(1u, first.count(icon));
     EXPECT_NE(byIndex[icon], first[icon]);
+    setenv("PATH", savedPath.c_str(), 1);
+}
+
+// A program folder or a store whose path a reader that splits at blanks would misread cannot be
+// named in a command: its verbs are left out, and the export says why.
+TEST_F(DesktopExport, PathsThatNotEveryReaderTakesAlikeAreLeftOut)
+{
+    struct PathCase {
+        std::string programFolder;  // below the test's folder
+        std::string store;          // below the test's folder; empty for the fixture's
+        std::string report;
+    };
+    const PathCase cases[] = {
+        {"mit Leerzeichen", "", "/mit Leerzeichen/parcella-explorer cannot be a desktop file's command"},
+        {"dollar$HOME", "", "/dollar$HOME/parcella-explorer cannot be a desktop file's command"},
+        {"plain", "store 2.db", "store 2.db cannot be a desktop file's argument; no verb is exported"},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.programFolder + " " + c.store);
+        std::string programFolder = JoinPath(folder.path, c.programFolder);
+        fs::create_directories(programFolder);
+        fs::create_symlink(ProgramPath("parcella-explorer"), JoinPath(programFolder, "parcella-explorer"));
+        if (!c.store.empty())
+            UsePrivateStore(JoinPath(folder.path, c.store));
+        RegisterFrom(programFolder);
+        testing::internal::CaptureStderr();
+        LayerExportAssociationsIfChanged();
+        std::string reports = testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, reports.find(c.report)) << reports;
+        std::map<std::string, std::string> files = Exported();
+        EXPECT_EQ(0u, files.count(MENDER_ENTRY));
+        EXPECT_EQ(0u, files.count(CLEAVER_ENTRY));
+        fs::remove(JoinPath(programFolder, "parcella-explorer"));
+        UsePrivateStore(store);
+    }
 }

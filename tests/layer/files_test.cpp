@@ -263,7 +263,11 @@ TEST_F(Files, WriteOnFullFileSystemReportsDiskFull)
         GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     struct Unmount {
         std::string path;
-        ~Unmount() { (void)std::system(("umount " + path).c_str()); }
+        ~Unmount()
+        {
+            if (std::system(("umount " + path).c_str()) != 0)
+                ADD_FAILURE() << "cannot unmount " << path;
+        }
     } unmount{small};
 
     HANDLE file = Open(small + "/full", GENERIC_WRITE, 0, CREATE_NEW);
@@ -538,21 +542,39 @@ TEST(CurrentDirectory, AnswersLengths)
     EXPECT_EQ('z', buffer[0]);
 }
 
-// A folder whose name holds a double quote is one that Windows cannot have.
-TEST(CurrentDirectory, WithAQuoteFails)
+// A folder whose path holds a double quote or a control character is one that Windows cannot have:
+// the current directory is not answered there, and a relative name there is refused as well.
+TEST(CurrentDirectory, InAFolderWindowsCannotNameFails)
 {
     TempFolder folder;
     MakeTempFolder(&folder);
-    std::string quoted = JoinPath(folder.path, "tools\" \"x");
-    ASSERT_EQ(0, mkdir(quoted.c_str(), 0755));
     char before[4096];
     ASSERT_NE(nullptr, getcwd(before, sizeof before));
-    ASSERT_EQ(0, chdir(quoted.c_str()));
-    char buffer[4096] = "untouched";
-    SetLastError(0);
-    EXPECT_EQ(0u, GetCurrentDirectoryA(sizeof buffer, buffer));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
-    EXPECT_STREQ("untouched", buffer);
+    for (const char* name : {"tools\" \"x", "esc\x1b[2J", "bell\a", "new\nline", "tab\there"}) {
+        SCOPED_TRACE(name);
+        std::string inner = JoinPath(folder.path, name);
+        ASSERT_EQ(0, mkdir(inner.c_str(), 0755));
+        ASSERT_EQ(0, chdir(inner.c_str()));
+        char buffer[4096] = "untouched";
+        SetLastError(0);
+        EXPECT_EQ(0u, GetCurrentDirectoryA(sizeof buffer, buffer));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+        EXPECT_STREQ("untouched", buffer);
+        HANDLE file = CreateFileA("new.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, file);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        ASSERT_EQ(0, chdir(before));
+    }
+    // A path of other bytes beyond ASCII is a name like any other.
+    std::string plain = JoinPath(folder.path, "Gr\xC3\xB6\xC3\x9F" "e \x7f");
+    ASSERT_EQ(0, mkdir(plain.c_str(), 0755));
+    ASSERT_EQ(0, chdir(plain.c_str()));
+    char expected[4096], buffer[4096];
+    ASSERT_NE(nullptr, getcwd(expected, sizeof expected));
+    EXPECT_EQ(strlen(expected), GetCurrentDirectoryA(sizeof buffer, buffer));
+    EXPECT_STREQ(expected, buffer);
     ASSERT_EQ(0, chdir(before));
     RemoveTempFolder(&folder);
 }

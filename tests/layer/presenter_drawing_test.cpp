@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ protected:
     std::vector<std::wstring> Draw(const std::vector<LayerWindowView>& views, int columns, int rows)
     {
         resize_term(rows, columns);
-        DrawViews(views);
+        hits = DrawViews(views);
         std::vector<std::wstring> shown;
         for (int row = 0; row < LINES; ++row) {
             std::wstring line;
@@ -58,37 +59,55 @@ protected:
         return shown;
     }
 
+    // The first zone of the last drawing that holds the cell, as a click looks it up; null if none.
+    const PresenterHit* HitAt(int row, int column) const
+    {
+        for (const PresenterHit& hit : hits) {
+            if (row >= hit.top && row < hit.bottom && column >= hit.left && column < hit.right)
+                return &hit;
+        }
+        return nullptr;
+    }
+
     FILE* output = nullptr;
     FILE* input = nullptr;
     SCREEN* screen = nullptr;
+    std::vector<PresenterHit> hits;
 };
 
-LayerControlView Control(const char* className, const char* text, DWORD style, int x, int y, int cx,
-                         int cy)
+// A control of a test's dialog.
+struct Item {
+    const char* className;
+    const char* text;
+    DWORD style;
+    int x, y, cx, cy;
+};
+
+Item Control(const char* className, const char* text, DWORD style, int x, int y, int cx, int cy)
 {
-    LayerControlView control = {};
-    control.className = className;
-    control.text = text;
-    control.style = WS_CHILD | WS_VISIBLE | style;
-    control.x = x;
-    control.y = y;
-    control.cx = cx;
-    control.cy = cy;
-    control.enabled = true;
-    return control;
+    return {className, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy};
 }
 
-LayerWindowView Dialog(int cx, int cy, std::vector<LayerControlView> controls)
+// The dialog made of real windows and seen as the window system shows it to the presenter, each
+// control with its class's look; the windows are gone again afterwards.
+LayerWindowView Dialog(int cx, int cy, const std::vector<Item>& items,
+                       const std::function<void(HWND dialog)>& prepare = nullptr)
 {
-    LayerWindowView view = {};
-    view.className = "#32770";
-    view.text = "Probe";
-    view.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_CENTER;
-    view.cx = cx;
-    view.cy = cy;
-    view.enabled = true;
-    view.controls = std::move(controls);
-    return view;
+    HWND dialog = CreateWindowExA(0, WC_DIALOG, "Probe", WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_CENTER,
+                                  0, 0, cx, cy, nullptr, nullptr, nullptr, nullptr);
+    for (const Item& item : items)
+        CreateWindowExA(0, item.className, item.text, item.style, item.x, item.y, item.cx, item.cy,
+                        dialog, (HWND)(intptr_t)(&item - items.data() + 1), nullptr, nullptr);
+    if (prepare)
+        prepare(dialog);
+    LayerWindowView made = {};
+    for (const LayerWindowView& view : LayerSnapshotViews()) {
+        if (view.window == dialog)
+            made = view;
+    }
+    DestroyWindow(dialog);
+    EXPECT_EQ(made.controls.size(), items.size()) << "every control made and shown";
+    return made;
 }
 
 LayerWindowView Box(const char* caption, const char* text)
@@ -98,8 +117,18 @@ LayerWindowView Box(const char* caption, const char* text)
     view.text = caption;
     view.messageBox = true;
     view.messageBoxType = MB_ICONINFORMATION;
-    view.controls[1].isDefault = true;
     return view;
+}
+
+// Where the text first shows: its row and column, or -1, -1.
+std::pair<int, int> Find(const std::vector<std::wstring>& rows, const std::wstring& text)
+{
+    for (size_t row = 0; row < rows.size(); ++row) {
+        size_t column = rows[row].find(text);
+        if (column != std::wstring::npos)
+            return {(int)row, (int)column};
+    }
+    return {-1, -1};
 }
 
 // The row that holds the text, or an empty one.
@@ -146,7 +175,62 @@ TEST_F(PresenterDrawing, AButtonKeepsItsBracketsWhenItsLabelIsWider)
                       Control("BUTTON", "OK", BS_DEFPUSHBUTTON, 70, 10, 40, 14)})},
              80, 24);
     EXPECT_NE(RowWith(rows, L"[Deinstallieren]"), L"");
-    EXPECT_NE(RowWith(rows, L"[ OK ]"), L"") << "a button with room has a blank on either side";
+    EXPECT_NE(RowWith(rows, L"< OK >"), L"")
+        << "the default button with room has a blank on either side";
+}
+
+TEST_F(PresenterDrawing, FillsArrowsAndButtonsShowInTheirCellsAndAClickLandsWhereTheirLooksSay)
+{
+    LayerWindowView dialog = Dialog(
+        150, 60,
+        {Control(PROGRESS_CLASSA, "", 0, 6, 8, 30, 8), Control(UPDOWN_CLASSA, "", 0, 60, 8, 6, 8),
+         Control(UPDOWN_CLASSA, "", 0, 90, 8, 3, 16), Control("BUTTON", "Los", 0, 6, 32, 30, 8),
+         Control("BUTTON", "Aus", WS_DISABLED, 60, 32, 30, 8)},
+        [](HWND made) { SendDlgItemMessageA(made, 1, PBM_SETPOS, 50, 0); });
+    std::vector<std::wstring> rows = Draw({dialog}, 80, 24);
+    EXPECT_NE(RowWith(rows, L"\u2588\u2588\u2588\u2588\u2588\u2591\u2591\u2591\u2591\u2591"), L"")
+        << "half of ten cells filled";
+    struct Zone {
+        const char* what;
+        std::pair<int, int> cell;
+        HWND control;  // null: no zone there
+        POINT point;
+    };
+    auto [arrowsRow, arrowsColumn] = Find(rows, L"\u25B2\u25BC");
+    auto [upperRow, stackColumn] = Find(rows, L"\u25B2 ");
+    auto [button, buttonColumn] = Find(rows, L"[ Los ]");
+    auto [off, offColumn] = Find(rows, L"[ Aus ]");
+    auto [bar, barColumn] = Find(rows, L"\u2588");
+    ASSERT_GE(arrowsRow, 0);
+    ASSERT_EQ(rows[upperRow + 1][stackColumn], L'\u25BC') << "one cell wide: the lower arrow below";
+    ASSERT_GE(button, 0);
+    ASSERT_GE(off, 0);
+    const Zone zones[] = {
+        {"upper arrow side by side", {arrowsRow, arrowsColumn}, dialog.controls[1].window, {3, 0}},
+        {"lower arrow side by side", {arrowsRow, arrowsColumn + 1}, dialog.controls[1].window, {3, 7}},
+        {"upper arrow stacked", {upperRow, stackColumn}, dialog.controls[2].window, {1, 0}},
+        {"lower arrow stacked", {upperRow + 1, stackColumn}, dialog.controls[2].window, {1, 15}},
+        {"the button's bracket", {button, buttonColumn}, dialog.controls[3].window, {15, 4}},
+        // The face of 7 cells sits in the middle of the button's 10.
+        {"the button's cell left of its face", {button, buttonColumn - 1}, dialog.controls[3].window,
+         {15, 4}},
+        {"the button's cell right of its face", {button, buttonColumn + 8},
+         dialog.controls[3].window, {15, 4}},
+        {"beyond the button", {button, buttonColumn + 9}, nullptr, {0, 0}},
+        {"a disabled button", {off, offColumn + 2}, nullptr, {0, 0}},
+        {"the progress bar", {bar, barColumn}, nullptr, {0, 0}},
+    };
+    for (const Zone& zone : zones) {
+        const PresenterHit* hit = HitAt(zone.cell.first, zone.cell.second);
+        if (zone.control == nullptr) {
+            EXPECT_EQ(hit, nullptr) << zone.what;
+            continue;
+        }
+        ASSERT_NE(hit, nullptr) << zone.what;
+        EXPECT_EQ(hit->control, zone.control) << zone.what;
+        EXPECT_EQ(hit->point.x, zone.point.x) << zone.what;
+        EXPECT_EQ(hit->point.y, zone.point.y) << zone.what;
+    }
 }
 
 TEST_F(PresenterDrawing, AMessageBoxWrapsAtBlanksToTheScreenAndKeepsItsLineBreaks)

@@ -187,4 +187,34 @@ TEST(LocaleText, WhatTheLocaleLacksIsSpelledNeverDropped)
     freelocale(ascii);
 }
 
+// Lines for the terminal show every control character as an escape, in UTF-8 and in the C locale:
+// C0, DEL and C1 (which some terminals act on as well), bytes Windows-1252 leaves unassigned, and
+// bytes of a name that are no character of the locale's encoding.
+TEST(LocaleText, ControlCharactersAreShownAsEscapes)
+{
+    struct Case {
+        const char* locale;
+        const char* ansi;       // Windows-1252
+        const char* ansiShown;
+        const char* name;       // a file system name
+        const char* nameShown;
+    } cases[] = {
+        {"C.UTF-8", "a\x1b]0;x\x07" "b", "a\\x1b]0;x\\x07b", "a\x1b[2Jb\n", "a\\x1b[2Jb\\x0a"},
+        {"C.UTF-8", "\x7f\x81\x8d\xFC\x80", "\\x7f\\x81\\x8d\xC3\xBC\xE2\x82\xAC", "\xC2\x9B" "1m \xC3\xBC",
+         "\\xc2\\x9b" "1m \xC3\xBC"},
+        {"C.UTF-8", "tab\there", "tab\\x09here", "bad \xFC\xC3", "bad \\xfc\\xc3"},
+        {"C", "Gr\xF6\xDF" "e\x1b", "Groesse\\x1b", "Gr\xC3\xB6", "Gr\\xc3\\xb6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ansi);
+        locale_t locale = newlocale(LC_CTYPE_MASK, c.locale, (locale_t)0);
+        ASSERT_NE((locale_t)0, locale);
+        locale_t previous = uselocale(locale);
+        EXPECT_EQ(c.ansiShown, VisibleTextFromWindows1252(c.ansi));
+        EXPECT_EQ(c.nameShown, VisibleName(c.name));
+        uselocale(previous);
+        freelocale(locale);
+    }
+}
+
 }  // namespace

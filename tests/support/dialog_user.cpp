@@ -108,11 +108,17 @@ bool WaitForWindowGone(HWND window, DWORD timeoutMs)
     }
 }
 
+// In Windows-1252, as the tests quote the programs' texts, whatever this process's code page: a test
+// that carries a program's manifest runs with UTF-8 as its ANSI code page.
 std::string WindowText(HWND window)
 {
+    wchar_t wide[1024];
+    int length = GetWindowTextW(window, wide, sizeof(wide) / sizeof(wide[0]));
+    if (length <= 0)
+        return std::string();
     char text[1024];
-    int length = GetWindowTextA(window, text, sizeof(text));
-    return std::string(text, length > 0 ? length : 0);
+    int converted = WideCharToMultiByte(1252, 0, wide, length, text, sizeof(text), nullptr, nullptr);
+    return std::string(text, converted > 0 ? converted : 0);
 }
 
 std::string WindowClass(HWND window)
@@ -324,7 +330,5 @@ HWND ChildWithText(HWND window, const char* className, const std::string& text)
 // On both platforms the box shows its text in control 0xFFFF.
 std::string MessageBoxText(HWND box)
 {
-    char text[1024] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
-    return text;
+    return WindowText(GetDlgItem(box, 0xFFFF));
 }

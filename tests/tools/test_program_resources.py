@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The resources of the built Windows programs, read back with wrestool: every dialog and icon and
-the version block tagged German (Germany), the version block with the project's version, and the
-manifest that the loader reads (Common Controls 6, system DPI awareness, the execution level).
+"""The resources and headers of the built Windows programs: every dialog and icon and the version
+block tagged German (Germany), the version block with the project's version, the manifest that the
+loader reads (Common Controls 6, the Windows versions 7 to 11, system DPI awareness, UTF-8 as the
+ANSI code page, the execution level), read back with wrestool; and the header's flags: a 32-bit
+program is large-address-aware, so that a 64-bit Windows gives it 4 GiB of address space.
 
 Usage: test_program_resources.py BIN_DIR VERSION
 """
@@ -27,7 +29,15 @@ DESCRIPTIONS = {
 MANIFEST_ARCHITECTURES = {0x014C: "x86", 0x8664: "amd64"}
 
 NS = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3",
-      "ws": "http://schemas.microsoft.com/SMI/2005/WindowsSettings"}
+      "ws": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+      "ws2019": "http://schemas.microsoft.com/SMI/2019/WindowsSettings",
+      "c": "urn:schemas-microsoft-com:compatibility.v1"}
+
+# Windows 7, 8, 8.1, and 10 and 11 (which share one).
+SUPPORTED_OS = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}
+
+IMAGE_FILE_LARGE_ADDRESS_AWARE = 0x0020
 
 BIN_DIR = None
 VERSION = None
@@ -50,11 +60,16 @@ def extract(path, kind):
                           capture_output=True, check=True).stdout
 
 
-def machine(path):
+def file_header(path):
+    """(machine, characteristics) of the image's file header."""
     with open(path, "rb") as image:
         head = image.read(4096)
     pe = struct.unpack_from("<I", head, 0x3C)[0]
-    return struct.unpack_from("<H", head, pe + 4)[0]
+    return struct.unpack_from("<H", head, pe + 4)[0], struct.unpack_from("<H", head, pe + 22)[0]
+
+
+def machine(path):
+    return file_header(path)[0]
 
 
 def version_node(data, offset=0):
@@ -93,8 +108,11 @@ class ProgramResources(unittest.TestCase):
     def test_version_block_names_the_program_and_the_project_version(self):
         self.for_each_program(self.check_version_block)
 
-    def test_manifest_asks_for_common_controls_6_dpi_awareness_and_elevation(self):
+    def test_manifest_asks_for_common_controls_6_versions_dpi_awareness_code_page_and_elevation(self):
         self.for_each_program(self.check_manifest)
+
+    def test_large_address_aware(self):
+        self.for_each_program(self.check_large_address_aware)
 
     def check_languages(self, name, path):
         entries = listing(path)
@@ -144,6 +162,15 @@ class ProgramResources(unittest.TestCase):
         self.assertEqual((level.get("level"), level.get("uiAccess")), ("requireAdministrator", "false"))
         dpi = root.find("v3:application/v3:windowsSettings/ws:dpiAware", NS)
         self.assertEqual(dpi.text, "true")
+        code_page = root.find("v3:application/v3:windowsSettings/ws2019:activeCodePage", NS)
+        self.assertEqual(code_page.text, "UTF-8")
+        systems = root.findall("c:compatibility/c:application/c:supportedOS", NS)
+        self.assertEqual({system.get("Id") for system in systems}, SUPPORTED_OS)
+        self.assertEqual(len(systems), len(SUPPORTED_OS))
+
+    def check_large_address_aware(self, name, path):
+        _, characteristics = file_header(path)
+        self.assertTrue(characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE, hex(characteristics))
 
 
 if __name__ == "__main__":

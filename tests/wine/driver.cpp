@@ -7,7 +7,9 @@
 //                                        in * stands for every caption that begins with the rest)
 //   driver wait-gone CAPTION [MS]        no dialog with this caption is left
 //   driver set-spin CAPTION ID VALUE     moves the up-down control ID to VALUE (its buddy follows)
-//   driver read-text CAPTION ID          prints the text of control ID
+//   driver read-text CAPTION ID          prints the text of control ID (also on a page of the dialog)
+//   driver wait-text CAPTION ID TEXT [MS]
+//                                        control ID shows TEXT (a setup program's next page is there)
 //   driver press CAPTION ID              clicks button ID (a number, IDOK or IDCANCEL)
 //   driver read-box [MS]                 prints a message box's caption, a line break and its text
 //   driver press-box ID [MS]             clicks button ID of the message box
@@ -16,14 +18,15 @@
 //                                        loaded the module NAME (which assembly its manifest chose)
 //   driver windows                       prints every visible window with its controls' texts
 //
-// Texts are printed in UTF-8. Exit code 0 on success, 1 when the window was not found in time, 2 for
-// a wrong command line. The default wait is 10 seconds.
+// Arguments and printed texts are UTF-8. Exit code 0 on success, 1 when the window was not found in
+// time, 2 for a wrong command line. The default wait is 10 seconds.
 #include <windows.h>
 
 #include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
 #include <psapi.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,12 +41,13 @@
 // The captions of the programs' message boxes; no dialog of theirs carries one of these.
 static const wchar_t* const BOX_CAPTIONS[] = {L"Fehler", L"Warnung", L"Information", L"Zusammenfassung"};
 
+// Arguments are taken in UTF-8 (see main), so that a path holds any character.
 static std::wstring Widen(const char* text)
 {
-    int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
     std::wstring wide(length > 0 ? length - 1 : 0, L'\0');
     if (length > 1)
-        MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
+        MultiByteToWideChar(CP_UTF8, 0, text, -1, &wide[0], length);
     return wide;
 }
 
@@ -197,11 +201,37 @@ static BOOL CALLBACK LongestStatic(HWND child, LPARAM param)
     return TRUE;
 }
 
+struct ControlSearch {
+    int id;
+    HWND found;
+};
+
+static BOOL CALLBACK MatchControl(HWND child, LPARAM param)
+{
+    ControlSearch* search = reinterpret_cast<ControlSearch*>(param);
+    if (GetDlgCtrlID(child) != search->id)
+        return TRUE;
+    search->found = child;
+    return FALSE;
+}
+
+// The dialog's control with this id, also one on a page that the dialog holds as a child dialog
+// (as a setup program's pages are).
+static HWND FindControl(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    if (control != nullptr)
+        return control;
+    ControlSearch search = {id, nullptr};
+    EnumChildWindows(dialog, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // A click as the button gets it from the mouse, handled on the program's own thread; posted, so
 // that a box the click opens does not hold the driver.
 static bool ClickButton(HWND dialog, long id)
 {
-    HWND button = GetDlgItem(dialog, (int)id);
+    HWND button = FindControl(dialog, (int)id);
     if (button == nullptr) {
         std::fprintf(stderr, "driver: no control %ld\n", id);
         return false;
@@ -313,7 +343,8 @@ static int Usage()
 {
     std::fprintf(stderr,
                  "usage: driver [-p PROGRAM] wait-window|wait-gone CAPTION [MS] | set-spin CAPTION ID VALUE |\n"
-                 "       read-text CAPTION ID | press CAPTION ID | read-box [MS] | press-box ID [MS] |\n"
+                 "       read-text CAPTION ID | wait-text CAPTION ID TEXT [MS] | press CAPTION ID |\n"
+                 "       read-box [MS] | press-box ID [MS] |\n"
                  "       icon-group FILE INDEX | loaded-module CAPTION NAME | windows\n");
     return 2;
 }
@@ -324,9 +355,23 @@ static int NotFound(const char* what)
     return 1;
 }
 
-int main(int argc, char** argv)
+int main()
 {
     _setmode(_fileno(stdout), _O_BINARY);
+    // The command line as Wine made it from the test's UTF-8 arguments, not as this process's ANSI
+    // code page would lose what it cannot hold.
+    int argc = 0;
+    LPWSTR* wideArguments = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (wideArguments == nullptr)
+        return Usage();
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(Utf8(wideArguments[i]));
+    LocalFree(wideArguments);
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : arguments)
+        argumentPointers.push_back(&argument[0]);
+    char** argv = argumentPointers.data();
     if (argc >= 3 && std::strcmp(argv[1], "-p") == 0) {
         programImage = Widen(argv[2]);
         argc -= 2;
@@ -404,7 +449,25 @@ int main(int argc, char** argv)
     if (command == "press")
         return ClickButton(dialog, id) ? 0 : 1;
 
-    HWND control = GetDlgItem(dialog, (int)id);
+    if (command == "wait-text") {
+        if (argc < 5)
+            return Usage();
+        std::wstring wanted = Widen(argv[4]);
+        DWORD waitMs = WaitArgument(argc, argv, 5);
+        DWORD start = GetTickCount();
+        for (;;) {
+            HWND control = FindControl(dialog, (int)id);
+            if (control != nullptr && WindowText(control) == wanted)
+                return 0;
+            if (GetTickCount() - start >= waitMs) {
+                std::fprintf(stderr, "driver: control %ld does not show %s\n", id, argv[4]);
+                return 1;
+            }
+            Sleep(POLL_MS);
+        }
+    }
+
+    HWND control = FindControl(dialog, (int)id);
     if (control == nullptr) {
         std::fprintf(stderr, "driver: no control %ld\n", id);
         return 1;

@@ -20,6 +20,30 @@ if [ "$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(4096); o=st
     reg_view=/reg:64
 fi
 
+# Wine's reg in the programs' view, its output in UTF-8 without carriage returns (it writes the
+# console's code page).
+wine_reg() {
+    "$run_wine" reg "$@" "$reg_view" 2>/dev/null | iconv -f CP850 -t UTF-8 | tr -d '\r'
+    return "${PIPESTATUS[0]}"
+}
+
+# default_value KEY: the key's default text (none when it has none), read back without loss: reg
+# export writes UTF-16, where reg query writes the console's code page, which lacks most letters.
+default_value() {
+    local exported=$work/.exported.reg
+    "$run_wine" reg export "$1" "$(windows_path "$exported")" /y "$reg_view" >/dev/null 2>&1 || return 1
+    python3 - "$exported" <<'END'
+import re, sys
+sections = 0
+for line in open(sys.argv[1], encoding="utf-16"):
+    sections += line.startswith("[")
+    if sections == 1 and line.startswith('@="'):
+        text = re.sub(r"\\(.)", r"\1", line.rstrip("\r\n")[3:-1])
+        sys.stdout.buffer.write(text.encode() + b"\n")
+END
+    rm -f "$exported"
+}
+
 program_pid=
 program_image=
 program_name=
@@ -75,8 +99,31 @@ start() {
     on_cleanup end_program "$program_pid"
 }
 
+# start_shortcut LINK IMAGE: opens a shortcut (its Windows path) as Explorer does, through Wine's
+# start, which starts the target in the shortcut's working folder; IMAGE is the target's Windows
+# path, whose windows the driver then sees.
+start_shortcut() {
+    program_image=$2
+    program_name=${2##*\\}
+    "$run_wine" start /wait "$1" >"$work/$program_name.log" 2>&1 &
+    program_pid=$!
+    on_cleanup end_program "$program_pid"
+}
+
 program_ended() {
     ! kill -0 "$program_pid" 2>/dev/null
+}
+
+# run_command_text TEXT FILE: what Explorer does with a command text: %1 becomes the file's path,
+# the text is split by the Windows rules, and its first part names the program that is started
+# with the rest as its command line.
+run_command_text() {
+    local parts=()
+    mapfile -d '' -t parts < <(python3 "$wine_here/split_command_line.py" "${1//%1/$(windows_path "$2")}")
+    local program=${parts[0]#Z:}
+    program=${program//\\//}
+    [ "${program#"$work/"}" != "$program" ] || fail "the command text starts $program, not a program of the test"
+    start "${program#"$work/"}" "${parts[@]:1}"
 }
 
 # wait_end [SECONDS]: the program started last ends by itself (every box closed) with exit code 0.
@@ -119,10 +166,11 @@ expect_box() {
     drive press-box IDOK
 }
 
-# expect_box_matching "CAPTION" REGEX: as expect_box, the text matched as a whole against REGEX.
+# expect_box_matching "CAPTION" REGEX [SECONDS]: as expect_box, the text matched as a whole against
+# REGEX; the box may take SECONDS (20 unless given) to appear.
 expect_box_matching() {
     local shown
-    shown=$(read_box)
+    shown=$(read_box "${3:-20}")
     [[ "$shown" =~ ^"$1"$'\n'$2$ ]] || fail "box shows \"$shown\", expected \"$1\" / /$2/"
     drive press-box IDOK
 }
@@ -138,12 +186,13 @@ set_part_size() {
     drive set-spin "$PART_SIZE_DIALOG" 1007 $((size >> 30))
 }
 
-# split_with_cleaver SOURCE PARTSIZE SUMMARY_REGEX: a whole split by Cleaver.exe, up to its summary.
+# split_with_cleaver SOURCE PARTSIZE SUMMARY_REGEX [SECONDS]: a whole split by Cleaver.exe, up to
+# its summary, which may take SECONDS (20 unless given) to appear.
 split_with_cleaver() {
     start Cleaver.exe "$(windows_path "$1")"
     wait_window "$PART_SIZE_DIALOG"
     set_part_size "$2"
     drive press "$PART_SIZE_DIALOG" IDOK
-    expect_box_matching "Zusammenfassung" "$3"
+    expect_box_matching "Zusammenfassung" "$3" "${4:-20}"
     wait_end
 }

@@ -14,19 +14,9 @@ CAPTION="Parcella Konfiguration"
 COMPANY='HKLM\Software\KORVENHALL Software'
 package=$(basename "$zip" .zip)
 
-# Wine's reg, its output in UTF-8 without carriage returns (it writes the console's code page).
-wine_reg() {
-    "$run_wine" reg "$@" "$reg_view" 2>/dev/null | iconv -f CP850 -t UTF-8 | tr -d '\r'
-    return "${PIPESTATUS[0]}"
-}
-
-# The default value of a key, as reg query /ve lists it.
-default_value() {
-    wine_reg query "$1" /ve | sed -n 's/^ *(Default) *REG_SZ    //p'
-}
-
 # The zip holds the three programs, without symbols or debug sections, and the read-me in UTF-8
-# with a byte order mark and CRLF line ends.
+# with a byte order mark and CRLF line ends, which names the setup program beside the zip and says
+# why Windows asks for administrator rights before it says how to install.
 python3 - "$zip" "$package" <<'END' || fail "the zip's contents are not as released"
 import struct, sys, zipfile
 archive = zipfile.ZipFile(sys.argv[1])
@@ -53,9 +43,14 @@ readme = archive.read(folder + "LIESMICH.txt")
 if not readme.startswith(b"\xef\xbb\xbf") or readme.count(b"\n") != readme.count(b"\r\n"):
     sys.exit("LIESMICH.txt: no byte order mark, or a line end without CR")
 text = readme.decode("utf-8-sig")
-for needed in ("Steward.exe", "Deinstallieren", "Übertragungsspeicher", "name.pz.sha256", "Get-FileHash"):
+for needed in ("Steward.exe", "Deinstallieren", "Übertragungsspeicher", "Weitere Optionen anzeigen",
+               "Programme (x86)", sys.argv[2] + "-setup.exe", "demselben Ordner", "ersetzt",
+               "name.pz.sha256", "Get-FileHash"):
     if needed not in text:
         sys.exit(f"LIESMICH.txt does not mention {needed}")
+# Why Windows asks for administrator rights comes before the installation steps.
+if not text.index("Administratorrechte\r\n---") < text.index("Installation\r\n---"):
+    sys.exit("LIESMICH.txt explains the administrator rights after the installation")
 END
 
 # Unpacked as a user unpacks it; the programs' folder is the zip's one folder.
@@ -86,18 +81,6 @@ start_steward() {
     start_program "$programs/Steward.exe"
     cd - >/dev/null
     drive wait-window "$CAPTION" 30000 || fail "Steward's dialog did not open"
-}
-
-# run_command_text TEXT FILE: what Explorer does with a command text: %1 becomes the file's path,
-# the text is split by the Windows rules, and its first part names the program that is started
-# with the rest as its command line.
-run_command_text() {
-    local parts=()
-    mapfile -d '' -t parts < <(python3 "$wine_here/split_command_line.py" "${1//%1/$(windows_path "$2")}")
-    local program=${parts[0]#Z:}
-    program=${program//\\//}
-    [ "${program#"$work/"}" != "$program" ] || fail "the command text starts $program, not a program of the test"
-    start_program "${program#"$work/"}" "${parts[@]:1}"
 }
 
 # Installing: the double-click on Steward.exe registers the folder; OK closes the dialog.

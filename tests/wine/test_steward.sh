@@ -13,12 +13,6 @@ install_program Steward.exe
 cd "$work"
 folder="$(windows_path "$work")\\"
 
-# Wine's reg, its output in UTF-8 without carriage returns (it writes the console's code page).
-wine_reg() {
-    "$run_wine" reg "$@" "$reg_view" 2>/dev/null | iconv -f CP850 -t UTF-8 | tr -d '\r'
-    return "${PIPESTATUS[0]}"
-}
-
 expect_entries() {
     expect_integration "$1" "${folder}Cleaver.exe" "${folder}Mender.exe" "${folder}Steward.exe" wine_reg
 }

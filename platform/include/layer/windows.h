@@ -12,7 +12,7 @@ typedef LRESULT(CALLBACK* WNDPROC)(HWND window, UINT message, WPARAM wParam, LPA
 typedef struct tagPOINT {
     LONG x;
     LONG y;
-} POINT;
+} POINT, *LPPOINT;
 
 typedef struct tagRECT {
     LONG left;
@@ -131,6 +131,27 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define MB_ICONMASK 0x000000F0u
 #define MB_DEFMASK 0x00000F00u
 
+// Values of a window by index.
+#define GWLP_WNDPROC (-4)
+#define GWLP_ID (-12)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+
+// Relations for GetWindow.
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+
+#define SWP_NOSIZE 0x0001u
+#define SWP_NOMOVE 0x0002u
+#define SWP_NOZORDER 0x0004u
+#define SWP_NOACTIVATE 0x0010u
+
+#define HWND_DESKTOP ((HWND)0)
+
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_SHOW 5
@@ -158,6 +179,27 @@ BOOL IsWindowEnabled(HWND window);
 HWND SetFocus(HWND window);
 HWND GetFocus(void);
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
+HWND GetWindow(HWND window, UINT command);
+
+// A window's values by index: GetWindowLongPtrA reads the procedure, the style, the extended style
+// and the id; SetWindowLongPtrA puts another procedure in front (GWLP_WNDPROC) or changes the id.
+// Both answer the value before, or 0 with the last error set.
+LONG_PTR GetWindowLongPtrA(HWND window, int index);
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR newLong);
+// Runs a procedure that was put aside, for the one put in front of it.
+LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Places, in dialog units: GetWindowRect on the screen; MapWindowPoints from one window's client
+// area to another's (HWND_DESKTOP: the screen), answering the shift across in the low word and down
+// in the high one; SetWindowPos in the parent's client area, leaving the order of windows as it is.
+BOOL GetWindowRect(HWND window, LPRECT rect);
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+
+// Named values that others keep with a window.
+BOOL SetPropA(HWND window, LPCSTR name, HANDLE data);
+HANDLE GetPropA(HWND window, LPCSTR name);
+HANDLE RemovePropA(HWND window, LPCSTR name);
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);

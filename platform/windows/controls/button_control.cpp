@@ -3,6 +3,8 @@
 // BM_CLICK, and tells its parent with WM_COMMAND (the button's id, BN_CLICKED) as Windows does.
 #include "controls.h"
 
+extern const WindowClass buttonClass;
+
 namespace {
 
 DWORD ButtonDialogCode(DWORD style)
@@ -68,9 +70,18 @@ LRESULT CALLBACK ButtonProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(handle, message, wParam, lParam);
 }
 
-void DescribeButton(const Window* window, ClassView* view)
+// A group box is a titled frame; every other button a face, clicked in its middle.
+void DescribeButton(const Window* window, LayerControlView* view)
 {
     view->dialogCode = ButtonDialogCode(window->style);
+    bool groupBox = (window->style & BS_TYPEMASK) == BS_GROUPBOX;
+    LayerElement element = LookElement(groupBox ? ELEMENT_FRAME : ELEMENT_BUTTON);
+    element.accessMarks = true;
+    if (!groupBox) {
+        element.clickCount = 1;
+        element.clicks[0] = {window->cx / 2, window->cy / 2};
+    }
+    view->look.push_back(element);
 }
 
 }  // namespace

@@ -1,21 +1,18 @@
-// The built-in window classes, each with its procedure and its own state in a file of its own, and
-// what the dialog functions need of the dialog class.
+// What the built-in window classes share: each class is a record with its procedure, its own state
+// and its look in a file of its own, listed in the class table (window_classes.cpp); the file
+// declares its record extern before it defines it, so that the table reaches it. And what the
+// dialog functions need of the dialog class.
 #pragma once
 
 #include "../window_system.h"
-
-extern const WindowClass dialogClass;
-extern const WindowClass staticClass;
-extern const WindowClass editClass;
-extern const WindowClass buttonClass;  // push buttons and group boxes
-extern const WindowClass upDownClass;
-extern const WindowClass progressBarClass;
 
 // A dialog just made takes its dialog procedure and, for a message box, the box's type (Windows
 // keeps them in the dialog's extra bytes); messageBoxType is null for other dialogs.
 void SetUpDialogLocked(Window* dialog, DLGPROC dialogProc, const UINT* messageBoxType);
 // The result EndDialog gave it.
 INT_PTR DialogResultLocked(Window* dialog);
+// The message box's type; null for any other window.
+const UINT* MessageBoxTypeLocked(const Window* window);
 
 // A class's own state of a window of that class; null for a window of another class.
 template <typename State>
@@ -32,13 +29,10 @@ std::unique_ptr<ClassState> MakeState(void)
     return std::make_unique<State>();
 }
 
-// The view of a control that shows a range and a position in it (an up-down control, a progress
-// bar): its state's rangeLow, rangeHigh and position.
-template <typename State>
-void DescribeRange(const Window* window, ClassView* view)
+// An element of a look with nothing set but its kind.
+inline LayerElement LookElement(LayerElementKind kind)
 {
-    const State* state = static_cast<const State*>(window->state.get());
-    view->rangeLow = state->rangeLow;
-    view->rangeHigh = state->rangeHigh;
-    view->position = state->position;
+    LayerElement element = {};
+    element.kind = kind;
+    return element;
 }

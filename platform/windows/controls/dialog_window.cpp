@@ -3,6 +3,8 @@
 // its result and, for a message box, the box's type.
 #include "controls.h"
 
+extern const WindowClass dialogClass;
+
 namespace {
 
 struct DialogState : ClassState {
@@ -53,16 +55,10 @@ LRESULT CALLBACK DialogProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
     return DefaultDialogHandling(handle, message, wParam, lParam);
 }
 
-void DescribeDialog(const Window* window, ClassView* view)
-{
-    const DialogState* dialog = static_cast<const DialogState*>(window->state.get());
-    view->messageBox = dialog->messageBox;
-    view->messageBoxType = dialog->messageBoxType;
-}
-
 }  // namespace
 
-const WindowClass dialogClass = {WC_DIALOG, DialogProcedure, MakeState<DialogState>, DescribeDialog};
+// A dialog is drawn as a window around its controls: it has no look of its own.
+const WindowClass dialogClass = {WC_DIALOG, DialogProcedure, MakeState<DialogState>, nullptr};
 
 void SetUpDialogLocked(Window* window, DLGPROC dialogProc, const UINT* messageBoxType)
 {
@@ -70,6 +66,14 @@ void SetUpDialogLocked(Window* window, DLGPROC dialogProc, const UINT* messageBo
     dialog->dialogProc = dialogProc;
     dialog->messageBox = messageBoxType != nullptr ? 1 : 0;
     dialog->messageBoxType = messageBoxType != nullptr ? *messageBoxType : 0;
+}
+
+const UINT* MessageBoxTypeLocked(const Window* window)
+{
+    if (window->windowClass != &dialogClass)
+        return nullptr;
+    const DialogState* dialog = static_cast<const DialogState*>(window->state.get());
+    return dialog->messageBox == 1 ? &dialog->messageBoxType : nullptr;
 }
 
 INT_PTR DialogResultLocked(Window* window)

@@ -3,6 +3,8 @@
 // (ES_NUMBER) takes digits only.
 #include "controls.h"
 
+extern const WindowClass editClass;
+
 namespace {
 
 const DWORD EDIT_DIALOG_CODE = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -35,9 +37,17 @@ LRESULT CALLBACK EditProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
-void DescribeEdit(const Window*, ClassView* view)
+// Its text on an entry line, aligned as its style says, in brackets where it has a border.
+void DescribeEdit(const Window* window, LayerControlView* view)
 {
     view->dialogCode = EDIT_DIALOG_CODE;
+    LayerElement field = LookElement(ELEMENT_FIELD);
+    if ((window->style & ES_CENTER) != 0)
+        field.alignment = ALIGN_CENTRE;
+    else if ((window->style & ES_RIGHT) != 0)
+        field.alignment = ALIGN_RIGHT;
+    field.bordered = (window->style & WS_BORDER) != 0;
+    view->look.push_back(field);
 }
 
 }  // namespace

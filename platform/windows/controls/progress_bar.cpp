@@ -1,6 +1,8 @@
 // The progress bar: a range (0 .. 100 when new) and a position kept within it.
 #include "controls.h"
 
+extern const WindowClass progressBarClass;
+
 namespace {
 
 struct ProgressBarState : ClassState {
@@ -63,7 +65,17 @@ LRESULT CALLBACK ProgressBarProcedure(HWND handle, UINT message, WPARAM wParam, 
     }
 }
 
+// Filled as far as the position has come through the range.
+void DescribeProgressBar(const Window* window, LayerControlView* view)
+{
+    const ProgressBarState* bar = static_cast<const ProgressBarState*>(window->state.get());
+    LayerElement fill = LookElement(ELEMENT_FILL);
+    fill.filled = (long long)bar->position - bar->rangeLow;
+    fill.whole = (long long)bar->rangeHigh - bar->rangeLow;
+    view->look.push_back(fill);
+}
+
 }  // namespace
 
 const WindowClass progressBarClass = {PROGRESS_CLASSA, ProgressBarProcedure,
-                                      MakeState<ProgressBarState>, DescribeRange<ProgressBarState>};
+                                      MakeState<ProgressBarState>, DescribeProgressBar};

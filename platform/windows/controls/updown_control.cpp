@@ -3,11 +3,15 @@
 // position is asked for. Made with UDS_AUTOBUDDY, it takes the control made just before it as its
 // buddy; with UDS_ARROWKEYS it puts a procedure in front of the buddy's, so that Up and Down in the
 // buddy step it. As on Windows, taking a buddy leaves the buddy's text alone (a new field stays
-// empty), and an empty field reads as 0.
+// empty), and an empty field reads as 0. The buddy is another window: the control reaches it only
+// through the window functions (its text, its place, its procedure and its properties), as Windows'
+// own control does; under the window system's lock it touches nothing but its own state.
 #include <algorithm>
 #include <string>
 
 #include "controls.h"
+
+extern const WindowClass upDownClass;
 
 namespace {
 
@@ -17,8 +21,12 @@ struct UpDownState : ClassState {
     int rangeHigh = 0;
     int position = 0;
     HWND buddy = nullptr;
-    WNDPROC buddyProcedure = nullptr;  // what the buddy had before this took its arrow keys
 };
+
+// What the buddy keeps while an up-down control has its arrow keys, as properties of its own: the
+// up-down control, and the procedure that the buddy had before.
+const char* const UPDOWN_OF_BUDDY = "UpDownOfBuddy";
+const char* const PROCEDURE_OF_BUDDY = "ProcedureOfBuddy";
 
 UpDownState* UpDownOf(Window* window)
 {
@@ -129,59 +137,78 @@ void MoveToLocked(UpDownState* updown, int position)
 
 LRESULT CALLBACK BuddyProcedure(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The up-down control that took the buddy's arrow keys; null when none did.
-Window* UpDownOfBuddyLocked(const Window* buddy)
+// Puts BuddyProcedure in front of the buddy's, as Windows' up-down control does: through the window
+// functions, so that the buddy's own procedure, whatever it is, gets every message after it. A buddy
+// whose keys another up-down control has taken already is left as it is; one that still has
+// BuddyProcedure in its chain (behind a procedure put in front of it since) keeps its chain, and
+// BuddyProcedure steps this control from then on.
+void TakeArrowKeys(HWND handle, HWND buddy)
 {
-    Window* parent = FindWindowLocked(buddy->parent);
-    if (parent == nullptr)
-        return nullptr;
-    for (HWND child : parent->children) {
-        Window* sibling = FindWindowLocked(child);
-        UpDownState* updown = UpDownOf(sibling);
-        if (updown != nullptr && updown->buddy == buddy->handle && updown->buddyProcedure != nullptr)
-            return sibling;
+    if (GetPropA(buddy, UPDOWN_OF_BUDDY) != nullptr)
+        return;
+    if (GetPropA(buddy, PROCEDURE_OF_BUDDY) != nullptr) {
+        SetPropA(buddy, UPDOWN_OF_BUDDY, (HANDLE)handle);
+        return;
     }
-    return nullptr;
+    WNDPROC own = (WNDPROC)GetWindowLongPtrA(buddy, GWLP_WNDPROC);
+    if (own == nullptr)
+        return;
+    SetPropA(buddy, PROCEDURE_OF_BUDDY, (HANDLE)(LONG_PTR)own);
+    SetPropA(buddy, UPDOWN_OF_BUDDY, (HANDLE)handle);
+    SetWindowLongPtrA(buddy, GWLP_WNDPROC, (LONG_PTR)BuddyProcedure);
 }
 
-// Gives the buddy its own procedure back.
-void ReleaseBuddyLocked(UpDownState* updown)
+// Gives the buddy its own procedure back where this control took its keys. Where another procedure
+// has been put in front of this one since, it stays, and this one passes every message on as before,
+// without stepping.
+void ReleaseArrowKeys(HWND handle, HWND buddy)
 {
-    Window* buddy = FindWindowLocked(updown->buddy);
-    if (buddy != nullptr && updown->buddyProcedure != nullptr && buddy->procedure == BuddyProcedure)
-        buddy->procedure = updown->buddyProcedure;
-    updown->buddyProcedure = nullptr;
+    if (buddy == nullptr || (HWND)GetPropA(buddy, UPDOWN_OF_BUDDY) != handle)
+        return;
+    RemovePropA(buddy, UPDOWN_OF_BUDDY);
+    if ((WNDPROC)GetWindowLongPtrA(buddy, GWLP_WNDPROC) != BuddyProcedure)
+        return;
+    SetWindowLongPtrA(buddy, GWLP_WNDPROC, (LONG_PTR)RemovePropA(buddy, PROCEDURE_OF_BUDDY));
+}
+
+// With UDS_ALIGNRIGHT: sits on the buddy's right edge, as high as the buddy, which gives up the room.
+void AlignWithBuddy(HWND handle, HWND buddy)
+{
+    RECT buddyRect;
+    RECT own;
+    if (GetWindowRect(buddy, &buddyRect) == FALSE || GetWindowRect(handle, &own) == FALSE)
+        return;
+    POINT corner = {buddyRect.left, buddyRect.top};
+    MapWindowPoints(HWND_DESKTOP, GetParent(buddy), &corner, 1);
+    int width = own.right - own.left;
+    int height = buddyRect.bottom - buddyRect.top;
+    int buddyWidth = buddyRect.right - buddyRect.left - width;
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    SetWindowPos(buddy, nullptr, 0, 0, buddyWidth, height, flags | SWP_NOMOVE);
+    SetWindowPos(handle, nullptr, corner.x + buddyWidth, corner.y, width, height, flags);
 }
 
 // Takes a buddy (moving beside it with UDS_ALIGNRIGHT, taking its arrow keys with UDS_ARROWKEYS);
 // answers the buddy it had before.
-HWND AttachBuddy(HWND handle, HWND buddyHandle)
+HWND AttachBuddy(HWND handle, HWND buddy)
 {
     HWND previous;
+    DWORD style;
     {
         LockedUpDown locked(handle);
-        Window* window = locked.window;
-        UpDownState* updown = locked.updown;
-        if (updown == nullptr)
+        if (locked.updown == nullptr)
             return nullptr;
-        previous = updown->buddy;
-        ReleaseBuddyLocked(updown);
-        updown->buddy = buddyHandle;
-        Window* buddy = FindWindowLocked(buddyHandle);
-        if (buddy != nullptr && (window->style & UDS_ARROWKEYS) != 0 &&
-            buddy->procedure != BuddyProcedure) {
-            updown->buddyProcedure = buddy->procedure;
-            buddy->procedure = BuddyProcedure;
-        }
-        if (buddy != nullptr && (window->style & UDS_ALIGNRIGHT) != 0) {
-            // Sits on the buddy's right edge; the buddy gives up the room.
-            buddy->cx -= window->cx;
-            window->x = buddy->x + buddy->cx;
-            window->y = buddy->y;
-            window->cy = buddy->cy;
-        }
-        NoteViewChange();
+        previous = locked.updown->buddy;
+        locked.updown->buddy = buddy;
+        style = locked.window->style;
     }
+    ReleaseArrowKeys(handle, previous);
+    if (buddy == nullptr || IsWindow(buddy) == FALSE)
+        return previous;
+    if ((style & UDS_ARROWKEYS) != 0)
+        TakeArrowKeys(handle, buddy);
+    if ((style & UDS_ALIGNRIGHT) != 0)
+        AlignWithBuddy(handle, buddy);
     return previous;
 }
 
@@ -293,35 +320,27 @@ void Click(HWND handle, LPARAM point)
     Step(handle, 2 * (int)(short)HIWORD(point) < cy);
 }
 
-// Where a person clicks one of the arrows: the top row for the upper one, the bottom row for the
-// lower one.
-POINT ArrowPoint(HWND handle, bool up)
-{
-    LockedUpDown locked(handle);
-    POINT point = {0, 0};
-    if (locked.updown != nullptr)
-        point = {locked.window->cx / 2, up ? 0 : locked.window->cy - 1};
-    return point;
-}
-
 LRESULT CALLBACK UpDownProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE: {
+        // The control made just before this one, which stands above it among its siblings.
         HWND previous = nullptr;
-        {
-            LockedUpDown locked(handle);
-            if (locked.updown != nullptr && (locked.window->style & UDS_AUTOBUDDY) != 0)
-                previous = PreviousSiblingLocked(locked.window);
-        }
+        if (((DWORD)GetWindowLongPtrA(handle, GWL_STYLE) & UDS_AUTOBUDDY) != 0)
+            previous = GetWindow(handle, GW_HWNDPREV);
         if (previous != nullptr)
             AttachBuddy(handle, previous);
         return 0;
     }
     case WM_DESTROY: {
-        LockedUpDown locked(handle);
-        if (locked.updown != nullptr)
-            ReleaseBuddyLocked(locked.updown);
+        HWND buddy;
+        {
+            LockedUpDown locked(handle);
+            if (locked.updown == nullptr)
+                return 0;
+            buddy = locked.updown->buddy;
+        }
+        ReleaseArrowKeys(handle, buddy);
         return 0;
     }
     case WM_LBUTTONDOWN:
@@ -343,40 +362,29 @@ LRESULT CALLBACK UpDownProcedure(HWND handle, UINT message, WPARAM wParam, LPARA
 }
 
 // In front of the buddy's own procedure: Up and Down step the up-down control, and every message
-// then goes on to the buddy.
+// then goes on to the buddy's own procedure.
 LRESULT CALLBACK BuddyProcedure(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    HWND updown = nullptr;
-    WNDPROC next = nullptr;
-    {
-        std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        Window* window = FindWindowLocked(buddy);
-        if (window == nullptr)
-            return 0;
-        Window* owner = UpDownOfBuddyLocked(window);
-        if (owner != nullptr) {
-            updown = owner->handle;
-            next = UpDownOf(owner)->buddyProcedure;
-        } else {
-            next = window->windowClass->procedure;
-        }
-    }
+    HWND updown = (HWND)GetPropA(buddy, UPDOWN_OF_BUDDY);
     if (updown != nullptr && message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN))
         Step(updown, wParam == VK_UP);
-    return next(buddy, message, wParam, lParam);
+    WNDPROC own = (WNDPROC)(LONG_PTR)GetPropA(buddy, PROCEDURE_OF_BUDDY);
+    if (own == nullptr)
+        return DefWindowProcA(buddy, message, wParam, lParam);
+    return CallWindowProcA(own, buddy, message, wParam, lParam);
+}
+
+// Two arrows; a person clicks the upper one in the top row, the lower one in the bottom row.
+void DescribeUpDown(const Window* window, LayerControlView* view)
+{
+    LayerElement arrows = LookElement(ELEMENT_ARROWS);
+    arrows.clickCount = 2;
+    arrows.clicks[0] = {window->cx / 2, 0};
+    arrows.clicks[1] = {window->cx / 2, window->cy - 1};
+    view->look.push_back(arrows);
 }
 
 }  // namespace
 
 const WindowClass upDownClass = {UPDOWN_CLASSA, UpDownProcedure, MakeState<UpDownState>,
-                                 DescribeRange<UpDownState>};
-
-void LayerInputClickSpin(HWND updown, bool up)
-{
-    DeliverClick(updown, ArrowPoint(updown, up), false);
-}
-
-void LayerClickSpin(HWND updown, bool up)
-{
-    DeliverClick(updown, ArrowPoint(updown, up), true);
-}
+                                 DescribeUpDown};

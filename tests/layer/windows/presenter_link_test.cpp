@@ -1,9 +1,11 @@
-// What the presenter relies on: snapshots of the visible windows with focus, default button and
-// positions; a generation that moves on each visible change and a wait that wakes on it; input
-// that goes to the topmost enabled window's thread without waiting.
+// What the presenter relies on: snapshots of the visible windows with focus, default button and each
+// control's look as its class and style make it; a generation that moves on each visible change and
+// a wait that wakes on it; input that goes to the topmost enabled window's thread without waiting,
+// a click where a look's element says.
 #include <atomic>
 #include <mutex>
 
+#include "progress_resource.h"
 #include "window_test_support.h"
 
 namespace {
@@ -72,7 +74,134 @@ const LayerControlView* ControlWithId(const LayerWindowView& view, int id)
     return nullptr;
 }
 
-TEST(PresenterLink, SnapshotsShowTextsFocusDefaultButtonAndPositions)
+// A control's look in short: each element's kind, what is set in it and where its clicks land.
+std::string LookOf(const LayerControlView& control)
+{
+    static const char* const kinds[] = {"label", "field", "button", "frame", "fill", "arrows"};
+    static const char* const alignments[] = {"", " centre", " right"};
+    std::string shown;
+    for (const LayerElement& element : control.look) {
+        shown += shown.empty() ? "" : " + ";
+        shown += kinds[element.kind];
+        shown += alignments[element.alignment];
+        shown += element.accessMarks ? " marks" : "";
+        shown += element.wraps ? " wraps" : "";
+        shown += element.middle ? " middle" : "";
+        shown += element.bordered ? " bordered" : "";
+        if (element.kind == ELEMENT_FILL)
+            shown += " " + std::to_string(element.filled) + "/" + std::to_string(element.whole);
+        for (int i = 0; i < element.clickCount; ++i)
+            shown += " at " + std::to_string(element.clicks[i].x) + "," +
+                     std::to_string(element.clicks[i].y);
+    }
+    return shown;
+}
+
+std::vector<std::string> LooksOf(const LayerWindowView& view)
+{
+    std::vector<std::string> looks;
+    for (const LayerControlView& control : view.controls)
+        looks.push_back(LookOf(control));
+    return looks;
+}
+
+// Where the presenter has a click on the up-down control's upper arrow land.
+POINT UpperArrowClick(HWND updown)
+{
+    for (const LayerWindowView& view : LayerSnapshotViews()) {
+        for (const LayerControlView& control : view.controls) {
+            if (control.window == updown && !control.look.empty() &&
+                control.look[0].kind == ELEMENT_ARROWS)
+                return control.look[0].clicks[0];
+        }
+    }
+    ADD_FAILURE() << "no arrows";
+    return {0, 0};
+}
+
+INT_PTR CALLBACK ProgressLikeProc(HWND window, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        SendDlgItemMessageA(window, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(20, 140));
+        SendDlgItemMessageA(window, IDC_PROGRESS_BAR, PBM_SETPOS, 50, 0);
+        return TRUE;
+    }
+    if (message == WM_TEST_END) {
+        EndDialog(window, (INT_PTR)wParam);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(PresenterLink, EachControlShowsItsLookAsItsClassAndStyleSayIt)
+{
+    std::vector<LayerWindowView> config;
+    std::vector<LayerWindowView> progress;
+    std::vector<std::string> afterMoves;
+    RunDialogWithUser(CONFIG_DIALOG, ConfigLikeProc, 0, CONFIG_CAPTION,
+                      [&](HWND) { config = LayerSnapshotViews(); });
+    RunDialogWithUser(PROGRESS_DIALOG, ProgressLikeProc, 0, "", [&](HWND dialog) {
+        progress = LayerSnapshotViews();
+        HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
+        for (int position : {140, 10, 80}) {
+            SendMessageA(bar, PBM_SETPOS, position, 0);
+            afterMoves.push_back(LookOf(LayerSnapshotViews()[0].controls[0]));
+        }
+    });
+    ASSERT_EQ(config.size(), 1u);
+    EXPECT_EQ(LooksOf(config[0]), (std::vector<std::string>{
+                                      "label marks wraps middle",
+                                      "field bordered",
+                                      "arrows at 7,0 at 7,13",
+                                      "label marks wraps middle",
+                                      "frame marks",
+                                      "button marks at 25,7",
+                                      "button marks at 25,7",
+                                      "button marks at 25,7",
+                                  }));
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(LooksOf(progress[0]),
+              (std::vector<std::string>{"fill 30/120", "label centre marks wraps middle"}));
+    EXPECT_EQ(afterMoves, (std::vector<std::string>{"fill 120/120", "fill 0/120", "fill 60/120"}))
+        << "the fill follows the position, kept within the range";
+}
+
+struct StyleLookCase {
+    const char* className;
+    DWORD style;
+    const char* look;
+};
+
+TEST(PresenterLink, TheStylesOfTextsFieldsAndButtonsShowInTheirLooks)
+{
+    const StyleLookCase cases[] = {
+        {"STATIC", SS_LEFT, "label marks wraps"},
+        {"STATIC", SS_RIGHT | SS_NOPREFIX, "label right wraps"},
+        {"STATIC", SS_LEFTNOWORDWRAP, "label marks"},
+        {"STATIC", SS_SIMPLE | SS_CENTERIMAGE, "label marks middle"},
+        {"STATIC", SS_BLACKFRAME, ""},
+        {"STATIC", SS_ICON, ""},
+        {"EDIT", ES_CENTER, "field centre"},
+        {"EDIT", ES_RIGHT | WS_BORDER, "field right bordered"},
+        {"BUTTON", BS_PUSHBUTTON, "button marks at 20,6"},
+        {"BUTTON", BS_GROUPBOX, "frame marks"},
+        {"msctls_updown32", 0, "arrows at 20,0 at 20,11"},
+    };
+    HWND dialog = CreateWindowExA(0, WC_DIALOG, "Stile", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50,
+                                  nullptr, nullptr, nullptr, nullptr);
+    for (const StyleLookCase& c : cases)
+        CreateWindowExA(0, c.className, "&Text", CHILD | c.style, 0, 0, 40, 12, dialog, nullptr,
+                        nullptr, nullptr);
+    std::vector<LayerWindowView> views = LayerSnapshotViews();
+    DestroyWindow(dialog);
+    ASSERT_EQ(views.size(), 1u);
+    ASSERT_EQ(views[0].controls.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(LookOf(views[0].controls[i]), cases[i].look)
+            << cases[i].className << " style " << cases[i].style;
+}
+
+TEST(PresenterLink, SnapshotsShowTextsFocusAndDefaultButton)
 {
     std::vector<LayerWindowView> first;
     std::vector<LayerWindowView> afterTab;
@@ -99,9 +228,7 @@ TEST(PresenterLink, SnapshotsShowTextsFocusDefaultButtonAndPositions)
     EXPECT_TRUE(field->focused);
     EXPECT_EQ(field->text, "16");
     EXPECT_TRUE(ok->isDefault) << "the focus is in a field, so Enter means OK";
-    EXPECT_EQ(spinner->rangeLow, 1);
-    EXPECT_EQ(spinner->rangeHigh, 2048);
-    EXPECT_EQ(spinner->position, 16);
+    EXPECT_EQ(spinner->className, UPDOWN_CLASSA);
     EXPECT_EQ(spinner->x, field->x + field->cx) << "the arrows at the field's right edge";
 
     ASSERT_EQ(afterTab.size(), 1u);
@@ -170,7 +297,7 @@ TEST(PresenterLink, InputGoesToTheTopmostEnabledWindowWithoutWaiting)
         EXPECT_TRUE(Eventually([] { return boxAnswer.load() != 0; }));
         commandsWhileBox = TakeCommands();
 
-        LayerInputClickSpin(GetDlgItem(dialog, 1002), true);
+        LayerInputClickAt(GetDlgItem(dialog, 1002), UpperArrowClick(GetDlgItem(dialog, 1002)));
         EXPECT_TRUE(Eventually([&] { return LayerWindowText(GetDlgItem(dialog, 1001)) == "17"; }));
         fieldAfterSpin = LayerWindowText(GetDlgItem(dialog, 1001));
         LayerInputClick(GetDlgItem(dialog, 1000));

@@ -1,6 +1,7 @@
 // The up-down control as the part size dialog (0 .. 1023 wrapping, 0 .. 2 not) and the
 // configuration dialog (1 .. 2048, not wrapping) use it: ranges, stepping by key and by click, the
-// buddy's text, and UDM_GETPOS's error flag.
+// buddy's text, and UDM_GETPOS's error flag; and the procedure it puts in front of its buddy's,
+// which passes every message on to whatever procedure the buddy had.
 #include "window_test_support.h"
 
 namespace {
@@ -158,6 +159,79 @@ TEST(UpDown, WithoutBuddyIntTheAnswerCarriesTheErrorFlag)
     EXPECT_EQ(LOWORD(answer), 7);
     EXPECT_NE(HIWORD(answer), 0);
     EXPECT_EQ(LayerWindowText(field), "") << "without UDS_SETBUDDYINT the field is left alone";
+    DestroyWindow(dialog);
+}
+
+// Procedures of the test's own, put in front of a field's: each counts the Up keys it sees and passes
+// every message on to the procedure before it.
+struct InFront {
+    WNDPROC before;
+    int ups;
+};
+InFront first;
+InFront later;
+
+LRESULT PassOn(InFront* self, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYDOWN && wParam == VK_UP)
+        ++self->ups;
+    return CallWindowProcA(self->before, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK FirstInFront(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PassOn(&first, window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK LaterInFront(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PassOn(&later, window, message, wParam, lParam);
+}
+
+TEST(UpDown, TheBuddysOwnProcedureStaysInItsChainAndComesBackAsItWas)
+{
+    const DWORD spinnerStyle = CHILD | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS;
+    HWND dialog = CreateWindowExA(0, WC_DIALOG, "Kette", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50,
+                                  nullptr, nullptr, nullptr, nullptr);
+    HWND field = CreateWindowExA(0, "EDIT", "", CHILD | WS_BORDER | ES_NUMBER, 0, 0, 40, 14, dialog,
+                                 (HWND)1, nullptr, nullptr);
+    auto makeSpinner = [&] {
+        HWND made = CreateWindowExA(0, UPDOWN_CLASSA, "", spinnerStyle, 0, 0, 10, 14, dialog,
+                                    (HWND)2, nullptr, nullptr);
+        SendMessageA(made, UDM_SETRANGE, 0, MAKELPARAM(100, 0));
+        return made;
+    };
+    auto procedure = [field] { return (WNDPROC)GetWindowLongPtrA(field, GWLP_WNDPROC); };
+    auto up = [field] {
+        LayerPressKey(field, LAYER_KEY_UP);
+        return LayerWindowText(field);
+    };
+    WNDPROC editOwn = procedure();
+    first = {(WNDPROC)SetWindowLongPtrA(field, GWLP_WNDPROC, (LONG_PTR)FirstInFront), 0};
+    EXPECT_EQ(first.before, editOwn);
+
+    HWND spinner = makeSpinner();
+    EXPECT_NE(procedure(), FirstInFront) << "the up-down control's procedure is in front now";
+    EXPECT_EQ(up(), "1");
+    LayerPressKey(field, LAYER_KEY_CHAR, '5');
+    EXPECT_EQ(LayerWindowText(field), "15") << "typing still reaches the field's own procedure";
+
+    SendMessageA(spinner, UDM_SETBUDDY, 0, 0);
+    EXPECT_EQ(procedure(), FirstInFront) << "letting go gives the field the procedure it had";
+    EXPECT_EQ(up(), "15");
+    SendMessageA(spinner, UDM_SETBUDDY, (WPARAM)field, 0);
+    EXPECT_EQ(up(), "16") << "taken again, the field steps again, from its text";
+
+    later = {(WNDPROC)SetWindowLongPtrA(field, GWLP_WNDPROC, (LONG_PTR)LaterInFront), 0};
+    EXPECT_EQ(up(), "17") << "a procedure put in front of the up-down control's passes Up on";
+    ASSERT_TRUE(DestroyWindow(spinner));
+    EXPECT_EQ(procedure(), LaterInFront) << "what was put in front later stays in front";
+    EXPECT_EQ(up(), "17") << "without its up-down control the chain passes Up on, unstepped";
+
+    spinner = makeSpinner();
+    EXPECT_EQ(up(), "18") << "a new up-down control steps the field once, through the same chain";
+    EXPECT_EQ(first.ups, 6) << "every Up reached the field's first procedure in front";
+    EXPECT_EQ(later.ups, 3);
     DestroyWindow(dialog);
 }
 

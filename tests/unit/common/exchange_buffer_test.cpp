@@ -30,12 +30,35 @@ TEST(AllocateExchangeBuffer, GivesTheWholeSizeInStepWithPartData)
 {
     const uint32_t sizes[] = {1u, 4096u, 16777216u};
     for (uint32_t size : sizes) {
-        uint8_t* buffer = AllocateExchangeBuffer(size);
+        uint32_t got = size;
+        uint8_t* buffer = AllocateExchangeBuffer(&got);
         ASSERT_NE(nullptr, buffer) << size;
+        EXPECT_EQ(size, got);
         EXPECT_EQ(17u, reinterpret_cast<uintptr_t>(buffer) % 64) << size;
         std::memset(buffer, 0xA5, size);
         EXPECT_EQ(0xA5, buffer[size - 1]);
         FreeExchangeBuffer(buffer);
     }
     FreeExchangeBuffer(nullptr);
+}
+
+// The largest setting with the largest parts: a 64-bit process gets the whole 2 GiB less 17 bytes. A
+// 32-bit one never holds that in one piece; large-address-aware, on a 64-bit system (Wine's prefix
+// holds both), it has room for at least half of it, where without the flag it had less than 512 MiB.
+TEST(AllocateExchangeBuffer, TakesHalvesOfTheLargestBufferWhereItDoesNotFit)
+{
+    const uint32_t largest = 2147483631u;
+    uint32_t got = largest;
+    uint8_t* buffer = AllocateExchangeBuffer(&got);
+    ASSERT_NE(nullptr, buffer);
+    if (sizeof(void*) == 8) {
+        EXPECT_EQ(largest, got);
+    } else {
+        EXPECT_TRUE(got == largest / 2 || got == largest) << got;
+    }
+    EXPECT_EQ(17u, reinterpret_cast<uintptr_t>(buffer) % 64);
+    buffer[0] = 1;
+    buffer[got - 1] = 2;
+    EXPECT_EQ(2, buffer[got - 1]);
+    FreeExchangeBuffer(buffer);
 }

@@ -241,7 +241,11 @@ TEST_F(SplitWorkerTest, DiskFullLeavesTheFailingPartShort)
         GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     struct Unmount {
         std::string path;
-        ~Unmount() { (void)std::system(("umount " + path).c_str()); }
+        ~Unmount()
+        {
+            if (std::system(("umount " + path).c_str()) != 0)
+                ADD_FAILURE() << "cannot unmount " << path;
+        }
     } unmount{small};
 
     // The source lies outside; its parts go to the small file system, which fills during a part.
