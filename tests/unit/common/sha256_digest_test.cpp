@@ -163,6 +163,34 @@ TEST_F(Sha256Test, FileRangeStopsWhenAsked)
     CloseHandle(file);
 }
 
+namespace {
+
+// A thread that hashes a range of a file as another thread writes it.
+struct Follow {
+    BCRYPT_ALG_HANDLE algorithm;
+    HANDLE file;
+    uint64_t count;
+    RangeProgress progress;
+    uint8_t hashed;
+    uint8_t digest[SHA256_SIZE];
+};
+
+DWORD WINAPI FollowRange(LPVOID parameter)
+{
+    Follow* follow = (Follow*)parameter;
+    BCRYPT_HASH_HANDLE hash;
+    if (BeginSha256(follow->algorithm, &hash) != 1)
+        return 0;
+    follow->hashed = HashFileRange(hash, follow->file, 0, follow->count, &follow->progress);
+    if (follow->hashed == 1)
+        EndSha256(hash, follow->digest);
+    else
+        DropSha256(hash);
+    return 0;
+}
+
+}  // namespace
+
 // A range that another thread is writing through the same handle is followed as its bytes come, and
 // given up when the writer says stop.
 TEST_F(Sha256Test, FileRangeFollowsItsWriter)
@@ -176,29 +204,8 @@ TEST_F(Sha256Test, FileRangeFollowsItsWriter)
         volatile LONG stop = 0;
         HANDLE more = CreateSemaphoreA(NULL, 0, 0x7FFFFFFF, NULL);
         ASSERT_NE(nullptr, more);
-        struct Follow {
-            BCRYPT_ALG_HANDLE algorithm;
-            HANDLE file;
-            uint64_t count;
-            RangeProgress progress;
-            uint8_t hashed;
-            uint8_t digest[SHA256_SIZE];
-        } follow = {algorithm, file, bytes.size(), {&available, more, &stop}, 0, {}};
-        HANDLE thread = CreateThread(
-            NULL, 0,
-            [](LPVOID parameter) -> DWORD {
-                Follow* follow = (Follow*)parameter;
-                BCRYPT_HASH_HANDLE hash;
-                if (BeginSha256(follow->algorithm, &hash) != 1)
-                    return 0;
-                follow->hashed = HashFileRange(hash, follow->file, 0, follow->count, &follow->progress);
-                if (follow->hashed == 1)
-                    EndSha256(hash, follow->digest);
-                else
-                    DropSha256(hash);
-                return 0;
-            },
-            &follow, 0, NULL);
+        Follow follow = {algorithm, file, bytes.size(), {&available, more, &stop}, 0, {}};
+        HANDLE thread = CreateThread(NULL, 0, FollowRange, &follow, 0, NULL);
         ASSERT_NE(nullptr, thread);
 
         // Written in pieces that end inside views and on their ends; when stopping, only half.
