@@ -62,7 +62,7 @@ static uint8_t JoinParts(AssembleJob* job, char* text)
     }
 
     uint8_t joined = 1;
-    for (uint32_t index = 0; index < job->partCount && joined == 1; index = index + 1) {
+    for (uint32_t index = 0; index < job->partCount; index = index + 1) {
         ReportProgress(job->window, index, job->partCount,
                        "%lu von %lu Teildateien zusammengefügt (%u%%)", "Parcella - Zusammenfügung (%u%%)");
         uint32_t dataSize = SeriesPartSize(job, index) - PART_HEADER_SIZE;
