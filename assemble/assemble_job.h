@@ -18,10 +18,12 @@ struct AssembleJob {
     char* partPath;       // the start part's path; its last five characters are rewritten per part
     HWND window;          // the progress window, set before the worker starts
     uint8_t failureShown; // set by the worker once the box of its failure was shown
+    const uint8_t* digests;  // SHA256_SIZE bytes per part from the checksum file; null without one
 };
 
-// Thread routine: checks parts 1..n-1 against the start part, creates the join file beside the
-// target only when all of them passed, then joins parts 0..n-1 into it, holding each to the start
-// part once more. Posts WM_WORKER_DONE and ends with exit code 1 on success, 0 on failure. The
-// program then completes the join (join_file.h).
+// Thread routine: checks parts 1..n-1 against the start part (with digests, parts 0..n-1 and their
+// hashes), creates the join file beside the target only when all of them passed, then joins parts
+// 0..n-1 into it, holding each to the start part once more (with digests, proving each). Posts
+// WM_WORKER_DONE and ends with exit code 1 on success, 0 on failure. The program then completes the
+// join (join_file.h).
 DWORD WINAPI AssembleWorker(LPVOID job);

@@ -55,8 +55,8 @@ HANDLE CreateJoinFile(const char* targetPath, char* joinPath, uint8_t* marked)
     *marked = 0;
     for (uint32_t name = 0; name < JOIN_NAMES; name = name + 1) {
         *digit = (char)('0' + name);
-        // CREATE_NEW: never an existing file, nor through a link of that name. Readable, so that the
-        // joined data can be read back through it; DELETE for the mark, WRITE_DAC for the target's
+        // CREATE_NEW: never an existing file, nor through a link of that name. Readable: the proof of
+        // a join reads its data back through it (join_proof.cpp); DELETE for the mark, WRITE_DAC for the target's
         // access list.
         HANDLE file = CreateFileA(joinPath, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, NULL,
                                   CREATE_NEW, 0, NULL);

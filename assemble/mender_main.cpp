@@ -16,6 +16,7 @@
 #include "part_header_check.h"
 #include "progress_dialog.h"
 #include "progress_resource.h"
+#include "series_checksums.h"
 #include "settings_store.h"
 #include "start_part_suffix.h"
 #include "text_routines.h"
@@ -103,6 +104,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     SeriesLayout series = {};
     if (ReadStartPart(commandLine, &series) != 1)
         return 0;
+    // A checksum file beside the start part must fit it before anything is written.
+    uint8_t* digests = nullptr;
+    if (ReadSeriesChecksums(commandLine, series.partCount, &digests) != 1)
+        return 0;
 
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, series.partSize);
     uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
@@ -114,6 +119,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         FreeExchangeBuffer(buffer);
         std::free(targetPath);
         std::free(joinPath);
+        std::free(digests);
         ShowError("Fehler beim Anfordern des Übertragungsspeichers aufgetreten.");
         return 0;
     }
@@ -140,6 +146,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     job.buffer = buffer;
     job.partPath = commandLine;
     job.failureShown = 0;
+    job.digests = digests;
 
     INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, ProgressDialogProc,
                                      reinterpret_cast<LPARAM>(&job));
@@ -148,6 +155,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     FreeExchangeBuffer(buffer);
     std::free(targetPath);
     std::free(joinPath);
+    std::free(digests);
 
     // A failed run has shown the worker's own box; when no worker could start, or its box could not
     // be shown, the run must not end in silence.

@@ -4,6 +4,11 @@
 The floor (bench/floor.cpp, built as parcella-floor) does each job as bare system calls in exactly the
 programs' pattern; bench/compare_calls.py shows that its calls and the programs' are the same, one for
 one. Its ratio says what the layer, the dialogs and the progress reports cost on top of the calls.
+The programs write and check a checksum file beside every series; the floor runs each job twice: as
+the job was before (no hashing), the reference of the targets, and with the same hashing on the same
+threads in bare libcrypto ("hashed"), which shows what the layer and the dialogs add over the same
+work. For the large split, one bare SHA-256 pass over the source is measured too: hashing the source
+takes longer than copying it, and the split cannot end before that pass.
 
 Every tool runs as a user runs it, several times, in rounds whose orders let every tool follow every
 other one equally often, each run starting with its outputs removed. Cleaver and Mender run in a tmux terminal and are driven by keys. The clock starts
@@ -38,9 +43,23 @@ SPLIT_MANY = "split 100000 bytes into 100000 parts"
 JOIN_MANY = "join 100000 parts"
 
 # The floor: the same job as bare system calls (bench/floor.cpp), at the programs' default setting,
-# which is what they use with the benchmark's own fresh settings store.
-FLOOR = "floor (the same calls, bare)"
+# which is what they use with the benchmark's own fresh settings store; without the hashing (the job
+# as it was before checksum files), and with it.
+FLOOR = "floor (the calls without hashing, bare)"
+FLOOR_HASHED = "floor hashed (the same calls and hashing, bare)"
+BARE_PASS = "one bare SHA-256 pass over the source"
 SETTING_MB = 16
+
+# The targets, as medians' ratios: (job, tool, bound, what the ratio is taken to).
+TARGETS = [
+    (SPLIT_BIG, "Cleaver", 1.10, "the larger of the floor and one bare SHA-256 pass"),
+    (JOIN_BIG, "Mender", 1.40, "the floor"),
+    (SPLIT_MANY, "Cleaver (P = 18)", 1.45, "the floor"),
+    (JOIN_MANY, "Mender", 1.45, "the floor"),
+]
+# Peak memory: at most the exchange buffer and this much more.
+MEMORY_ABOVE_BUFFER_MIB = 32
+JOB_BUFFER_MIB = {SPLIT_BIG: SETTING_MB, JOIN_BIG: SETTING_MB, SPLIT_MANY: 1 / 2**20, JOIN_MANY: 1 / 2**20}
 
 
 def make_random_file(path, size):
@@ -247,29 +266,40 @@ def main():
         results.setdefault((job, tool), []).append(outcome)
 
     def cleaver_and_floor(job, tool, source, part_size, keys):
-        """Cleaver and the floor on the same source, writing the same part names. The floor's first
-        series must equal Cleaver's byte for byte."""
+        """Cleaver and the floor, bare and hashed, on the same source, writing the same part names. The
+        hashed floor's first series, its checksum file included, must equal Cleaver's byte for byte."""
         folder, prefix = os.path.dirname(source), os.path.basename(source) + ".pz"
         kept = os.path.join(data, "cleaver-" + prefix)
 
         def run_cleaver(run):
             remove_matching(folder, prefix)
             record(job, tool, run_program_in_terminal(cleaver, source, keys, env, 600, latency))
-
-        def run_floor(run):
             if run == 0:
                 os.makedirs(kept, exist_ok=True)
                 link_series(folder, prefix, kept)
+
+        def run_floor(run):
             remove_matching(folder, prefix)
             record(job, FLOOR, run_command("'%s' split '%s' %d %d" % (floor, source, part_size, SETTING_MB)))
+
+        def run_floor_hashed(run):
+            remove_matching(folder, prefix)
+            record(job, FLOOR_HASHED,
+                   run_command("'%s' split '%s' %d %d hashed" % (floor, source, part_size, SETTING_MB)))
             if run == 0:
                 if not same_series(kept, folder, prefix):
-                    sys.exit("bench: the floor's parts differ from Cleaver's")
+                    sys.exit("bench: the hashed floor's series differs from Cleaver's")
                 remove_matching(kept, "")
-        return [run_cleaver, run_floor]
+        return [run_cleaver, run_floor, run_floor_hashed]
+
+    def bare_pass(job, source):
+        def run_pass(run):
+            record(job, BARE_PASS, run_command("'%s' hash '%s' >/dev/null" % (floor, source)))
+        return run_pass
 
     def mender_and_floor(job, joined, source, leftovers):
-        """Mender and the floor joining the same series into the same file, which must equal the source."""
+        """Mender (the checksum file beside the series) and the floor, bare and hashed, joining the same
+        series into the same file, which must equal the source."""
         def check(run, who):
             if run == 0 and not files_equal(joined, source):
                 sys.exit("bench: the file joined by %s differs from the source" % who)
@@ -283,7 +313,18 @@ def main():
             remove_files(joined, *leftovers)
             record(job, FLOOR, run_command("'%s' join '%s.pz00000' %d" % (floor, joined, SETTING_MB)))
             check(run, "the floor")
-        return [run_mender, run_floor]
+
+        def run_floor_hashed(run):
+            remove_files(joined, *leftovers)
+            record(job, FLOOR_HASHED, run_command("'%s' join '%s.pz00000' %d hashed" % (floor, joined, SETTING_MB)))
+            check(run, "the hashed floor")
+        return [run_mender, run_floor, run_floor_hashed]
+
+    def series_with_checksums(source, part_size):
+        """The series that the joins work on, with its checksum file, as Cleaver writes it (the rounds of
+        the split may end with the floor that does not hash); untimed."""
+        remove_matching(os.path.dirname(source), os.path.basename(source) + ".pz")
+        subprocess.run([floor, "split", source, str(part_size), str(SETTING_MB), "hashed"], check=True)
 
     def peer(job, tool, command, *leftovers):
         def run_peer(run):
@@ -314,9 +355,11 @@ def main():
 
     warm_up(big)
     alternate(args.runs, cleaver_and_floor(SPLIT_BIG, "Cleaver", big, 104857600, part_size_keys(megabytes=100))
+              + [bare_pass(SPLIT_BIG, big)]
               + peers(gnu_split(SPLIT_BIG, 104857583, big, split_dir),
                       peer(SPLIT_BIG, "cat SRC > DST (plain copy)", plain_copy, copy_target)))
 
+    series_with_checksums(big, 104857600)
     link_series(data, "big.bin.pz", join_dir)
     warm_up(joined + ".pz*", os.path.join(split_dir, "x.*"), big)
     alternate(args.runs, mender_and_floor(JOIN_BIG, joined, big, [copy_target])
@@ -339,13 +382,14 @@ def main():
     alternate(args.runs, cleaver_and_floor(SPLIT_MANY, "Cleaver (P = 18)", small, 18, part_size_keys(data_bytes=18))
               + peers(gnu_split(SPLIT_MANY, 1, small, many_split)))
 
+    series_with_checksums(small, 18)
     link_series(os.path.dirname(small), "many.bin.pz", many_join)
     warm_up(many_joined + ".pz*", os.path.join(many_split, "x.*"))
     alternate(args.runs, mender_and_floor(JOIN_MANY, many_joined, small, [many_cat])
               + peers(peer(JOIN_MANY, "cat of the parts' data", "cd '%s' && cat x.* > '%s'" % (many_split, many_cat),
                            many_joined, many_cat)))
 
-    table = format_table(results, args.runs, latency)
+    table = format_table(results, args.runs, latency) + format_targets(results)
     print(table)
     if args.out:
         with open(args.out, "w") as out:
@@ -362,6 +406,35 @@ def same_series(folder_a, folder_b, prefix):
     if names != sorted(n for n in os.listdir(folder_b) if n.startswith(prefix)):
         return False
     return all(filecmp.cmp(os.path.join(folder_a, n), os.path.join(folder_b, n), shallow=False) for n in names)
+
+
+def format_targets(results):
+    """Each target with the ratio measured, and the peak memory against its bound."""
+    def median(job, tool):
+        return statistics.median(seconds for seconds, _ in results[(job, tool)])
+
+    lines = ["", "| target | measured | bound | met |", "|---|---:|---:|---|"]
+    for job, tool, bound, reference in TARGETS:
+        if (job, tool) not in results:
+            continue
+        base = median(job, FLOOR)
+        if (job, BARE_PASS) in results:
+            base = max(base, median(job, BARE_PASS))
+        ratio = median(job, tool) / base
+        lines.append("| %s, %s to %s | %.3f | %.2f | %s |" % (job, tool, reference, ratio, bound,
+                                                              "yes" if ratio <= bound else "no"))
+    for (job, tool), runs in results.items():
+        if tool.startswith("Cleaver") or tool == "Mender":
+            peak = max(kib for _, kib in runs) / 1024.0
+            bound = JOB_BUFFER_MIB[job] + MEMORY_ABOVE_BUFFER_MIB
+            lines.append("| %s, %s peak memory | %.1f MiB | %.1f MiB | %s |" % (job, tool, peak, bound,
+                                                                              "yes" if peak <= bound else "no"))
+    lines.append("")
+    lines.append("The split's bound is taken to the larger of the floor's median (without hashing) and that of "
+                 "one bare SHA-256 pass over the source, the others' to the floor's; the peak memory's to the "
+                 "exchange buffer (the default setting of %d MiB, or one part's data of 1 byte) and %d MiB "
+                 "more." % (SETTING_MB, MEMORY_ABOVE_BUFFER_MIB))
+    return "\n".join(lines) + "\n"
 
 
 def format_table(results, runs, latency):
@@ -389,9 +462,10 @@ def format_table(results, runs, latency):
                 job, tool, medians[tool], min(seconds), max(seconds), to_floor, to_peer, peak))
     lines.append("")
     lines.append("Ratio to the floor: that tool's median divided by the floor's, the same job done as bare "
-                 "system calls in the programs' own pattern (bench/floor.cpp). Program to this peer: our "
-                 "program's median divided by that peer's (below 1 is faster). The terminal's own latency, "
-                 "%.1f ms here, is taken off the programs' runs." % (latency * 1000))
+                 "system calls in the programs' own pattern without the hashing (bench/floor.cpp). Program to "
+                 "this peer: our program's median divided by that peer's (below 1 is faster); to the hashed "
+                 "floor, what the layer and the dialogs add over the same work bare. The terminal's own "
+                 "latency, %.1f ms here, is taken off the programs' runs." % (latency * 1000))
     return "\n".join(lines) + "\n"
 
 

@@ -2,13 +2,16 @@
 """Puts the file system calls of Cleaver and Mender beside the floor's (bench/floor.cpp), call for call.
 
 Each job runs twice under strace, once as the program (in a tmux terminal, driven by keys as in the
-benchmark) and once as the floor, each in a folder of its own on the same small files: a split into
-parts of several chunks each and a short last part, the join of that series, and the same two with one
-data byte per part. Every call on the job's files is written out in a form that two processes can
-share: the file by its name, its position before the call (every file is read and written in order,
-so the position follows from the counts), the count, and for transfers of a page or more where the
-buffer lies: its address modulo 2 MiB, and how far the buffer and the file position are apart modulo
-64 bytes (0: in step). Also the exchange buffer's mapping, the hints given for it, and the yields.
+benchmark) and once as the floor with its hashing ("hashed": the programs write and check checksum
+files), each in a folder of its own on the same small files: a split into parts of several chunks each
+and a short last part, the join of that series, and the same two with one data byte per part. Every
+call on the job's files is written out in a form that two processes can share: the file by its name,
+its position before the call (every file is read and written in order, so the position follows from
+the counts; a positioned read names its offset), the count, and for transfers of a page or more where
+the buffer lies: its address modulo 2 MiB, and how far the buffer and the file position are apart
+modulo 64 bytes (0: in step). Also the large anonymous mappings and the hints given for them; the
+yields are counted (see arrange). The hashing threads take parts as they come, so the calls are
+compared file by file (see normalize).
 
 Prints, for each job, the number of calls of each kind on both sides and the difference of the two
 sequences; --show prints both sequences in full. Exit code 0 when every job's calls are the same.
@@ -37,7 +40,7 @@ LINE = re.compile(r"^(\d+\.\d+) (\w+)\((.*)\) += (.*)$")
 
 
 def strace_prefix(output):
-    return "strace -ff -ttt -qq -o %s -e trace=%s -e raw=read,write" % (output, CALLS)
+    return "strace -ff -ttt -qq -o %s -e trace=%s -e raw=read,write,pread64" % (output, CALLS)
 
 
 def read_trace(output):
@@ -99,26 +102,47 @@ def result_of(text):
 
 
 def normalize(calls, folder):
-    """The calls on the job's files, in the form described above, one text line each."""
-    names = {}       # open descriptor -> file name
-    positions = {}   # open descriptor -> file position
+    """The calls on the job's files, in the form described above, one text line each: the process's
+    own events (yields, the large mappings and the hints for them) in time order, then each file's
+    calls. A file's calls come in time order, but for the threads that read it through views (positioned
+    reads, which leave the file's position alone): each view's calls form a group, and the groups come
+    in the order of their offsets, since which thread takes which part and when is not fixed."""
+    # Open descriptors, each a list of [thread, name, position]: the calls' timestamps are those of
+    # their entries, so a thread may be seen opening a descriptor that another is still closing.
+    opened = collections.defaultdict(list)
     blocks = []      # (start, length) of large anonymous mappings
     started = False  # from the first call on a job file on, yields and mappings count
-    lines = []
+    events = []      # (thread, file or None, line, offset of a positioned read or None)
 
     def named(path):
         path = path.strip('"')
         return path.startswith(folder + "/") and os.path.basename(path) or None
 
-    def in_block(address):
-        return any(start <= address < start + length for start, length in blocks)
-
     def where(address, position):
-        return "buffer at 2M+%#x, %d apart" % (address % HUGE_PAGE, (address - position) % 64)
+        """Where a transfer's buffer lies, for the buffers whose place the programs choose: those in a
+        large mapping (the exchange buffer, with huge pages asked for, and the hashing threads'
+        buffers). Others lie where the heap put them, in each process elsewhere."""
+        block = next((b for b in blocks if b[0] <= address < b[0] + b[1]), None)
+        if block is None:
+            return ""
+        if block[2][0]:
+            return ", buffer at 2M+%#x, %d apart" % (address % HUGE_PAGE, (address - position) % 64)
+        return ", buffer %d apart" % ((address - position) % 64)
 
-    for _, _, call, text, result_text in calls:
+    def descriptor(thread, fd):
+        """The open file that a call of thread on fd concerns: the one the thread opened as fd itself,
+        else the latest that another opened."""
+        entries = opened.get(fd, [])
+        own = [entry for entry in entries if entry[0] == thread]
+        return own[-1] if own else (entries[-1] if entries else None)
+
+    for _, thread, call, text, result_text in calls:
         args = split_arguments(text)
         result = result_of(result_text)
+
+        def add(name, line, offset=None):
+            events.append((thread, name, line, offset))
+
         if call == "openat":
             name = named(args[1])
             if name is None and args[1].strip('"') == folder:
@@ -126,59 +150,101 @@ def normalize(calls, folder):
             if name is None:
                 continue
             started = True
-            lines.append("open %s %s%s" % (name, args[2], "" if isinstance(result, int) else " = " + str(result)))
+            add(name, "open %s %s%s" % (name, args[2], "" if isinstance(result, int) else " = " + str(result)))
             if isinstance(result, int) and result >= 0:
-                names[result] = name
-                positions[result] = 0
+                opened[result].append([thread, name, 0])
         elif call in ("read", "write"):
-            fd = number(args[0])
-            if fd not in names:
+            entry = descriptor(thread, number(args[0]))
+            if entry is None:
                 continue
             address, count = number(args[1]), number(args[2])
-            line = "%s %s @%d %d = %s" % (call, names[fd], positions[fd], count, result)
+            line = "%s %s @%d %d = %s" % (call, entry[1], entry[2], count, result)
             if count >= 4096:
-                line += ", " + where(address, positions[fd])
-            lines.append(line)
+                line += where(address, entry[2])
+            add(entry[1], line)
             if isinstance(result, int) and result > 0:
-                positions[fd] += result
+                entry[2] += result
         elif call == "dup3":
-            old, new = number(args[0]), number(args[1])
-            if new in names:
-                lines.append("dup3 %s onto %s" % (names.get(old, "(elsewhere)"), names[new]))
-                positions[new] = 0
+            entry = descriptor(thread, number(args[1]))
+            if entry is not None:
+                source = descriptor(thread, number(args[0]))
+                add(entry[1], "dup3 %s onto %s" % (source[1] if source else "(elsewhere)", entry[1]))
+                entry[2] = 0
+        elif call == "pread64":
+            entry = descriptor(thread, number(args[0]))
+            if entry is None:
+                continue
+            address, count, offset = number(args[1]), number(args[2]), number(args[3])
+            line = "pread %s @%d %d = %s" % (entry[1], offset, count, result)
+            if count >= 4096:
+                line += where(address, offset)
+            add(entry[1], line, offset)
         elif call in ("close", "fcntl", "flock", "fadvise64", "ftruncate", "fallocate", "fsync", "fdatasync",
                       "fstat", "fchmod", "fchown"):
             fd = number(args[0]) if args[0].lstrip("-").isdigit() else None
-            if fd not in names:
+            entry = descriptor(thread, fd)
+            if entry is None:
                 continue
-            lines.append(" ".join([call, names[fd]] + args[1:]) + ("" if result == 0 else " = %s" % result))
+            add(entry[1], " ".join([call, entry[1]] + args[1:]) + ("" if result == 0 else " = %s" % result))
             if call == "close":
-                del names[fd]
+                opened[fd].remove(entry)
         elif call in ("newfstatat", "statx"):
-            if args[0].isdigit() and number(args[0]) in names and args[1] == '""':
-                lines.append("fstat %s" % names[number(args[0])])
+            entry = descriptor(thread, number(args[0])) if args[0].isdigit() else None
+            if entry is not None and args[1] == '""':
+                add(entry[1], "fstat %s" % entry[1])
             elif named(args[1]) is not None:
-                lines.append("stat %s%s" % (named(args[1]), "" if result == 0 else " = %s" % result))
+                add(named(args[1]), "stat %s%s" % (named(args[1]), "" if result == 0 else " = %s" % result))
         elif call in ("rename", "renameat", "renameat2", "link", "linkat", "unlink", "unlinkat"):
             paths = [named(a) for a in args if a.startswith('"')]
             if any(paths):
-                lines.append("%s %s = %s" % (call, " ".join(p or "(elsewhere)" for p in paths), result))
+                add(next(p for p in paths if p), "%s %s = %s" % (call, " ".join(p or "(elsewhere)" for p in paths), result))
         elif call == "sched_yield" and started:
-            lines.append("yield")
+            add(None, "yield")
         elif call == "mmap" and started and "MAP_ANONYMOUS" in text and "PROT_NONE" not in text:
             length = number(args[1])
             if length >= LARGE_MAPPING and isinstance(result, int):
-                blocks.append((result, length))
-                lines.append("map anonymous %d" % length)
+                blocks.append((result, length, [False]))
+                add(None, "map anonymous %d" % length)
         elif call == "munmap":
             start, length = number(args[0]), number(args[1])
-            if (start, length) in blocks:
-                blocks.remove((start, length))
-                lines.append("unmap %d" % length)
+            block = next((b for b in blocks if b[0] == start and b[1] == length), None)
+            if block is not None:
+                blocks.remove(block)
+                add(None, "unmap %d" % length)
         elif call == "madvise":
             start = number(args[0])
-            if in_block(start):
-                lines.append("madvise 2M+%#x %s %s" % (start % HUGE_PAGE, args[1], args[2]))
+            block = next((b for b in blocks if b[0] <= start < b[0] + b[1]), None)
+            if block is not None:
+                block[2][0] = True
+                add(None, "madvise 2M+%#x %s %s" % (start % HUGE_PAGE, args[1], args[2]))
+    return arrange(events)
+
+
+def arrange(events):
+    """The events as the lines that two runs can share (see normalize). The yields are counted at the
+    end, not placed: besides the workers' own Sleep(0), a program's progress report yields while it
+    waits for the dialog's thread whenever that thread runs on the same processor, which the hashing
+    threads make a matter of scheduling."""
+    viewers = {(thread, name) for thread, name, _, offset in events if offset is not None}
+    lines = [line for _, name, line, _ in events if name is None and line != "yield"]
+    for name in sorted({name for _, name, _, _ in events if name is not None}):
+        lines.append("-- %s" % name)
+        lines += [line for thread, file, line, _ in events if file == name and (thread, name) not in viewers]
+        groups = []  # (first offset, lines) of each view: from a thread's look at the file to its reads
+        for thread, file, line, offset in events:
+            if file != name or (thread, name) not in viewers:
+                continue
+            group = next((g for g in reversed(groups) if g[0] == thread), None)
+            if group is None or (offset is None and group[2]):
+                group = [thread, None, False, []]
+                groups.append(group)
+            if offset is not None:
+                group[1] = offset if group[1] is None else group[1]
+                group[2] = True
+            group[3].append(line)
+        for group in sorted(groups, key=lambda g: (g[1] is None, g[1] or 0, g[3])):
+            lines += group[3]
+    lines.append("yields %d" % sum(1 for _, name, line, _ in events if name is None and line == "yield"))
     return lines
 
 
@@ -192,8 +258,9 @@ def compare(job, program_lines, floor_lines, show):
     print("== %s" % job)
     counts = collections.OrderedDict()
     for side, lines in (("program", program_lines), ("floor", floor_lines)):
-        for line in lines:
+        for line in lines[:-1]:
             counts.setdefault(line.split()[0], {"program": 0, "floor": 0})[side] += 1
+        counts.setdefault("yield", {"program": 0, "floor": 0})[side] = int(lines[-1].split()[1])
     print("   %-10s %8s %8s" % ("call", "program", "floor"))
     for call, sides in counts.items():
         print("   %-10s %8d %8d" % (call, sides["program"], sides["floor"]))
@@ -202,14 +269,18 @@ def compare(job, program_lines, floor_lines, show):
             print("-- %s" % side)
             for line in lines:
                 print("   " + line)
-    diff = list(difflib.unified_diff(program_lines, floor_lines, "program", "floor", lineterm="", n=2))
+    diff = list(difflib.unified_diff(program_lines[:-1], floor_lines[:-1], "program", "floor", lineterm="", n=2))
     if diff:
         print("-- differences (- program, + floor)")
         for line in diff:
             print("   " + line)
     else:
         print("-- the same calls, one for one")
-    return not diff
+    # The floor yields where a worker calls Sleep(0); a program yields at least as often.
+    few = counts["yield"]["program"] < counts["yield"]["floor"]
+    if few:
+        print("-- the program yields fewer times than the floor")
+    return not diff and not few
 
 
 def main():
@@ -247,8 +318,8 @@ def main():
             if side == "program":
                 split, join = program(cleaver, source, keys), program(mender, start_part, None)
             else:
-                split = floor_job("split", source, part_size, bench.SETTING_MB)
-                join = floor_job("join", start_part, bench.SETTING_MB)
+                split = floor_job("split", source, part_size, bench.SETTING_MB, "hashed")
+                join = floor_job("join", start_part, bench.SETTING_MB, "hashed")
             label = "%s-%d" % (side, part_size)
             split_lines = run_traced(split, folder, scratch, "split-" + label)
             link_series(folder, source, start_part[:-len(".pz00000")])
@@ -260,11 +331,18 @@ def main():
 
 
 def link_series(folder, source, joined):
-    """The series under a second name, so that the join writes a new file and leaves the source alone."""
-    prefix = os.path.basename(source) + ".pz"
+    """The series under a second name, so that the join writes a new file and leaves the source alone;
+    its checksum file then names the parts and the source by the second name."""
+    old, new = os.path.basename(source), os.path.basename(joined)
     for name in os.listdir(folder):
-        if name.startswith(prefix):
-            os.link(os.path.join(folder, name), joined + name[len(os.path.basename(source)):])
+        if not name.startswith(old + ".pz"):
+            continue
+        if name.endswith(".sha256"):
+            with open(os.path.join(folder, name)) as lines, open(joined + name[len(old):], "w") as renamed:
+                for line in lines:
+                    renamed.write(line.replace("  " + old, "  " + new, 1))
+        else:
+            os.link(os.path.join(folder, name), joined + name[len(old):])
 
 
 if __name__ == "__main__":

@@ -3,278 +3,33 @@
 // down to on Linux, and nothing else: no layer, no dialogs, no progress reports, no settings store.
 // What a program takes beyond this is what the layer, its dialogs and its reports cost.
 //
-//   parcella-floor split SOURCE PART_SIZE SETTING_MB   writes SOURCE.pz00000 ...
-//   parcella-floor join START_PART SETTING_MB          joins the series into START_PART less ".pz00000"
+//   parcella-floor split SOURCE PART_SIZE SETTING_MB [hashed]   writes SOURCE.pz00000 ...
+//   parcella-floor join START_PART SETTING_MB [hashed]          joins the series into START_PART less
+//                                                               ".pz00000"
+//   parcella-floor hash FILE                                    one bare SHA-256 pass over FILE
+//
+// Without "hashed" each job is the programs' job before they had checksum files. With it, the split
+// also hashes every part as it is complete and the source alongside, and writes SOURCE.pz.sha256;
+// the join reads START_PART's checksum file, hashes every part in the checking pass and proves every
+// part's data in the join file: the programs' own work, on threads of the floor's own with bare
+// libcrypto (floor_hashing.h).
 //
 // bench/compare_calls.py holds the two traces side by side; a change to the programs' calls shows there
 // and belongs here too. Exit code 0 when the job is done, 1 with a message otherwise.
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <thread>
+#include <vector>
 
 #include "file_transfer.h"
+#include "floor_files.h"
+#include "floor_hashing.h"
 #include "part_file.h"
 
 namespace {
-
-// The layer reads ahead for a file opened read-only without sharing: a read below this size that finds
-// nothing ahead first fills the read-ahead with one read, and every read takes what lies ahead first.
-// So a header costs one read, and the first data chunk of a part comes partly from it.
-const uint32_t READ_AHEAD_SIZE = 256;
-
-struct OpenFile {
-    int fd;
-    uint8_t readsAhead;  // read-only and unshared
-    uint32_t start;
-    uint32_t end;
-    uint8_t ahead[READ_AHEAD_SIZE];
-};
-
-[[noreturn]] void Fail(const char* what, const std::string& path)
-{
-    std::fprintf(stderr, "parcella-floor: %s %s: %s\n", what, path.c_str(), std::strerror(errno));
-    std::exit(1);
-}
-
-// Sleep(0).
-void Yield()
-{
-    sched_yield();
-}
-
-// What CreateFileA does after its open, which never waits (O_NONBLOCK): a look at a file that existed
-// (regular files only), transfers that wait again, the exclusive lock, and an existing file that is to
-// be replaced emptied only then.
-void FinishOpen(OpenFile* file, const std::string& path, uint8_t created, uint8_t empties)
-{
-    if (created == 0) {
-        struct stat status;
-        if (fstat(file->fd, &status) != 0 || !S_ISREG(status.st_mode))
-            Fail("cannot open", path);
-    }
-    int flags = fcntl(file->fd, F_GETFL);
-    if (flags < 0 || fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        Fail("cannot open", path);
-    if (flock(file->fd, LOCK_EX | LOCK_NB) != 0)
-        Fail("cannot lock", path);
-    if (empties == 1 && created == 0 && ftruncate(file->fd, 0) != 0)
-        Fail("cannot empty", path);
-}
-
-// CreateFileA(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, flags, NULL), with the read-ahead hint for
-// FILE_FLAG_SEQUENTIAL_SCAN.
-void OpenForReading(const std::string& path, uint8_t sequential, OpenFile* file)
-{
-    file->fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file->fd < 0)
-        Fail("cannot open", path);
-    FinishOpen(file, path, 0, 0);
-    if (sequential == 1)
-        posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    file->readsAhead = 1;
-    file->start = 0;
-    file->end = 0;
-}
-
-// A file that a handle with DELETE creates is made without a name in its folder, locked; a file of
-// that name that it replaces is held, not emptied, until the new one is marked for deletion.
-struct MadeFile {
-    OpenFile file;
-    std::string name;
-    int replaced;
-    struct stat replacedStatus;
-};
-
-void OpenWithoutName(MadeFile* made, int access)
-{
-    std::string folder = made->name.substr(0, made->name.rfind('/') == std::string::npos ? 0 : made->name.rfind('/'));
-    made->file.fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | access | O_CLOEXEC, 0666);
-    if (made->file.fd < 0 || flock(made->file.fd, LOCK_EX | LOCK_NB) != 0)
-        Fail("cannot create", made->name);
-    if (made->replaced >= 0) {
-        int ignored = fchown(made->file.fd, made->replacedStatus.st_uid, made->replacedStatus.st_gid);
-        (void)ignored;
-        fchmod(made->file.fd, made->replacedStatus.st_mode & 07777);
-    }
-    made->file.readsAhead = 0;
-}
-
-// CreateFileA(path, GENERIC_WRITE | DELETE, 0, NULL, CREATE_ALWAYS, flags, NULL): the name looked at;
-// a file there is held. Write-only: no read-ahead hint.
-void CreateForWriting(const std::string& path, MadeFile* made)
-{
-    made->name = path;
-    made->replaced = -1;
-    if (lstat(path.c_str(), &made->replacedStatus) == 0) {
-        made->replaced = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (made->replaced < 0 || fstat(made->replaced, &made->replacedStatus) != 0 ||
-            flock(made->replaced, LOCK_EX | LOCK_NB) != 0)
-            Fail("cannot replace", path);
-    }
-    OpenWithoutName(made, O_WRONLY);
-}
-
-// SetFileInformationByHandle(FileDispositionInfo, TRUE): what the new file replaces loses its name.
-void MarkUnfinished(MadeFile* made)
-{
-    if (made->replaced < 0)
-        return;
-    struct stat open;
-    struct stat named;
-    if (fstat(made->replaced, &open) == 0 && lstat(made->name.c_str(), &named) == 0 &&
-        open.st_dev == named.st_dev && open.st_ino == named.st_ino)
-        unlink(made->name.c_str());
-    close(made->replaced);
-    made->replaced = -1;
-}
-
-// SetFileInformationByHandle(FileDispositionInfo, FALSE): the file takes its name.
-void MarkFinished(MadeFile* made)
-{
-    if (linkat(made->file.fd, "", AT_FDCWD, made->name.c_str(), AT_EMPTY_PATH) != 0) {
-        char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", made->file.fd);
-        if (linkat(AT_FDCWD, self, AT_FDCWD, made->name.c_str(), AT_SYMLINK_FOLLOW) != 0)
-            Fail("cannot name", made->name);
-    }
-}
-
-// CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, NULL, CREATE_NEW, 0, NULL);
-// 0 when the name is taken.
-uint8_t CreateNewFile(const std::string& path, MadeFile* made)
-{
-    struct stat status;
-    if (lstat(path.c_str(), &status) == 0)
-        return 0;
-    made->name = path;
-    made->replaced = -1;
-    OpenWithoutName(made, O_RDWR);
-    return 1;
-}
-
-// The layer's test that nobody holds a file open: its own exclusive lock, taken without following a
-// link and without waiting; -1 when there is no regular file to lock.
-int LockUnheldFile(const std::string& path)
-{
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        Fail("held by another opener:", path);
-    return fd;
-}
-
-// MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING): both names looked at, both files locked, rename.
-void MoveReplacing(const std::string& from, const std::string& to)
-{
-    struct stat status;
-    if (lstat(from.c_str(), &status) != 0)
-        Fail("cannot move", from);
-    uint8_t replaces = lstat(to.c_str(), &status) == 0 ? 1 : 0;
-    int fromLock = LockUnheldFile(from);
-    int toLock = replaces == 1 && S_ISREG(status.st_mode) ? LockUnheldFile(to) : -1;
-    if (rename(from.c_str(), to.c_str()) != 0)
-        Fail("cannot move onto", to);
-    if (fromLock >= 0)
-        close(fromLock);
-    if (toLock >= 0)
-        close(toLock);
-}
-
-void CloseFile(OpenFile* file)
-{
-    close(file->fd);
-}
-
-// GetFileSize.
-uint64_t FileSize(OpenFile* file, const std::string& path)
-{
-    struct stat status;
-    if (fstat(file->fd, &status) != 0)
-        Fail("cannot measure", path);
-    return static_cast<uint64_t>(status.st_size);
-}
-
-// The layer asks for huge pages behind the whole 2 MiB extents of every read's buffer of 4 MiB or more.
-void AskForHugePages(uint8_t* buffer, uint32_t size)
-{
-    const uintptr_t hugePage = uintptr_t(2) << 20;
-    if (size < 2 * hugePage)
-        return;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(buffer) + hugePage - 1) & ~(hugePage - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(hugePage - 1);
-    if (end > start)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
-// ReadFile of count bytes: what lies ahead first, then the descriptor until count bytes or the end.
-uint8_t ReadExactly(OpenFile* file, uint8_t* target, uint32_t count)
-{
-    AskForHugePages(target, count);
-    uint32_t done = 0;
-    if (file->readsAhead == 1) {
-        if (file->start == file->end && count > 0 && count < READ_AHEAD_SIZE) {
-            ssize_t got = read(file->fd, file->ahead, READ_AHEAD_SIZE);
-            file->start = 0;
-            file->end = got > 0 ? static_cast<uint32_t>(got) : 0;
-        }
-        done = file->end - file->start;
-        if (done > count)
-            done = count;
-        std::memcpy(target, file->ahead + file->start, done);
-        file->start += done;
-    }
-    while (done < count) {
-        ssize_t got = read(file->fd, target + done, count - done);
-        if (got <= 0)
-            return 0;
-        done += static_cast<uint32_t>(got);
-    }
-    return 1;
-}
-
-// WriteFile of count bytes.
-uint8_t WriteExactly(OpenFile* file, const uint8_t* source, uint32_t count)
-{
-    uint32_t done = 0;
-    while (done < count) {
-        ssize_t put = write(file->fd, source + done, count - done);
-        if (put <= 0)
-            return 0;
-        done += static_cast<uint32_t>(put);
-    }
-    return 1;
-}
-
-// CopyBlocks: one read, a yield and one write per chunk.
-uint8_t CopyData(OpenFile* destination, OpenFile* source, uint64_t count, uint8_t* buffer, uint32_t bufferSize)
-{
-    while (count > 0) {
-        uint32_t chunk = count > bufferSize ? bufferSize : static_cast<uint32_t>(count);
-        count -= chunk;
-        if (ReadExactly(source, buffer, chunk) != 1)
-            return 0;
-        Yield();
-        if (WriteExactly(destination, buffer, chunk) != 1)
-            return 0;
-    }
-    return 1;
-}
 
 uint64_t LittleEndian(const uint8_t* bytes, uint32_t width)
 {
@@ -318,6 +73,12 @@ std::string PartName(const std::string& sourcePath, uint32_t index)
     return sourcePath + suffix;
 }
 
+std::string NameWithoutFolder(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 uint32_t CountParts(uint64_t sourceSize, uint32_t partSize)
 {
     uint64_t dataSize = partSize - PART_HEADER_SIZE;
@@ -330,7 +91,51 @@ void PutLittleEndian(uint8_t* bytes, uint64_t value, uint32_t width)
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingBytes)
+// The part's header as its 17 bytes.
+void HeaderBytes(uint32_t index, uint32_t fileSize, uint64_t sourceSize, uint8_t* bytes)
+{
+    bytes[0] = static_cast<uint8_t>(index == 0 ? START_MARKER : NEXT_MARKER);
+    PutLittleEndian(bytes + 1, fileSize, 4);
+    PutLittleEndian(bytes + 5, index, 4);
+    PutLittleEndian(bytes + 9, sourceSize, 8);
+}
+
+// The checksum file's lines go out through a buffer of 64 KiB, each flushed while it still has room
+// for the longest line, as the program writes them.
+void WriteChecksumFile(const std::string& sourcePath, uint32_t count, const uint8_t* digests,
+                       const uint8_t* sourceDigest)
+{
+    const size_t bufferSize = 64u << 10;
+    const size_t longestLine = 2 * 1024 + 72;
+    std::string newPath = sourcePath + ".pz.sum0";
+    MadeFile made;
+    if (CreateNewFile(newPath, 0, &made) != 1)
+        Fail("cannot create", newPath);
+    MarkUnfinished(&made);
+    OpenFile& file = made.file;
+    char* buffer = static_cast<char*>(std::malloc(bufferSize));
+    size_t used = 0;
+    for (uint32_t index = 0; index <= count; ++index) {
+        if (bufferSize - used < longestLine) {
+            if (WriteExactly(&file, reinterpret_cast<uint8_t*>(buffer), static_cast<uint32_t>(used)) != 1)
+                Fail("cannot write", newPath);
+            used = 0;
+        }
+        const uint8_t* digest = index < count ? digests + static_cast<size_t>(index) * SHA256_SIZE : sourceDigest;
+        std::string name = NameWithoutFolder(index < count ? PartName(sourcePath, index) : sourcePath);
+        for (uint32_t i = 0; i < SHA256_SIZE; ++i)
+            used += static_cast<size_t>(std::snprintf(buffer + used, 3, "%02x", digest[i]));
+        used += static_cast<size_t>(std::snprintf(buffer + used, bufferSize - used, "  %s\n", name.c_str()));
+    }
+    if (WriteExactly(&file, reinterpret_cast<uint8_t*>(buffer), static_cast<uint32_t>(used)) != 1)
+        Fail("cannot write", newPath);
+    std::free(buffer);
+    MarkFinished(&made);
+    CloseFile(&file);
+    MoveReplacing(newPath, sourcePath + ".pz.sha256");
+}
+
+int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingBytes, uint8_t hashed)
 {
     OpenFile source;
     OpenForReading(sourcePath, 1, &source);
@@ -346,6 +151,35 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
     if (buffer == nullptr)
         Fail("no memory for", sourcePath);
 
+    // The checksum file of an earlier split goes first; the parts are hashed as each is complete, and
+    // the source alongside the split through views of its own descriptor.
+    FloorHashing parts;
+    uint8_t* digests = nullptr;
+    uint8_t sourceDigest[SHA256_SIZE];
+    std::thread sourceThread;
+    if (hashed == 1) {
+        DeleteUnheldFile(sourcePath + ".pz.sha256");
+        digests = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(count) * SHA256_SIZE));
+        StartHashing(&parts, count, [&](uint32_t index, uint8_t* hashBuffer) -> uint8_t {
+            std::string name = PartName(sourcePath, index);
+            OpenFile part;
+            OpenForReading(name, 1, &part);
+            uint64_t size = FileSize(&part, name);
+            Digest digest;
+            BeginDigest(&digest);
+            DigestFileBytes(&digest, &part, name, size, hashBuffer);
+            EndDigest(&digest, digests + static_cast<size_t>(index) * SHA256_SIZE);
+            CloseFile(&part);
+            return 1;
+        });
+        sourceThread = std::thread([&] {
+            Digest digest;
+            BeginDigest(&digest);
+            DigestFileRange(&digest, &source, sourcePath, 0, sourceSize, nullptr);
+            EndDigest(&digest, sourceDigest);
+        });
+    }
+
     uint64_t remaining = sourceSize;
     for (uint32_t index = 0; index < count; ++index) {
         Yield();
@@ -358,18 +192,10 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
         if (remaining < dataSize)
             dataSize = static_cast<uint32_t>(remaining);
         remaining -= dataSize;
-        uint8_t fields[8];
-        fields[0] = static_cast<uint8_t>(index == 0 ? START_MARKER : NEXT_MARKER);
-        if (WriteExactly(&part, fields, 1) != 1)
-            Fail("cannot write", name);
-        PutLittleEndian(fields, dataSize + PART_HEADER_SIZE, 4);
-        if (WriteExactly(&part, fields, 4) != 1)
-            Fail("cannot write", name);
-        PutLittleEndian(fields, index, 4);
-        if (WriteExactly(&part, fields, 4) != 1)
-            Fail("cannot write", name);
-        PutLittleEndian(fields, sourceSize, 8);
-        if (WriteExactly(&part, fields, 8) != 1)
+        uint8_t header[PART_HEADER_SIZE];
+        HeaderBytes(index, dataSize + PART_HEADER_SIZE, sourceSize, header);
+        if (WriteExactly(&part, header, 1) != 1 || WriteExactly(&part, header + 1, 4) != 1 ||
+            WriteExactly(&part, header + 5, 4) != 1 || WriteExactly(&part, header + 9, 8) != 1)
             Fail("cannot write", name);
         Yield();
         if (CopyData(&part, &source, dataSize, buffer, bufferSize) != 1)
@@ -377,30 +203,19 @@ int Split(const std::string& sourcePath, uint32_t partSize, uint32_t settingByte
         Yield();
         MarkFinished(&made);
         CloseFile(&part);
+        if (hashed == 1)
+            HandOver(&parts, dataSize + PART_HEADER_SIZE);
     }
 
+    if (hashed == 1) {
+        EndHashing(&parts, "was not hashed");
+        sourceThread.join();
+        WriteChecksumFile(sourcePath, count, digests, sourceDigest);
+        std::free(digests);
+    }
     FreeExchangeBuffer(buffer);
     CloseFile(&source);
     return 0;
-}
-
-// Before the check, Mender makes sure that the join may take the target's name: GetFileAttributesA,
-// and for a file there an open for writing, shared, closed at once.
-void CheckTarget(const std::string& targetPath)
-{
-    struct stat status;
-    if (stat(targetPath.c_str(), &status) != 0)
-        return;
-    OpenFile target;
-    target.fd = open(targetPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (target.fd < 0)
-        Fail("cannot replace", targetPath);
-    if (fstat(target.fd, &status) != 0 || !S_ISREG(status.st_mode))
-        Fail("cannot replace", targetPath);
-    int flags = fcntl(target.fd, F_GETFL);
-    if (flags < 0 || fcntl(target.fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || flock(target.fd, LOCK_SH | LOCK_NB) != 0)
-        Fail("cannot replace", targetPath);
-    CloseFile(&target);
 }
 
 // Mender joins into a file of its own beside the target, the first free one of the names target.join0
@@ -410,7 +225,7 @@ void CheckTarget(const std::string& targetPath)
 void CreateJoinFile(const std::string& targetPath, MadeFile* joinFile)
 {
     for (char digit = '0'; digit <= '9'; ++digit) {
-        if (CreateNewFile(targetPath + ".join" + digit, joinFile) == 1) {
+        if (CreateNewFile(targetPath + ".join" + digit, 1, joinFile) == 1) {
             MarkUnfinished(joinFile);
             return;
         }
@@ -420,19 +235,9 @@ void CreateJoinFile(const std::string& targetPath, MadeFile* joinFile)
 
 void CompleteJoin(MadeFile* made, const std::string& targetPath)
 {
-    OpenFile* joinFile = &made->file;
-    struct stat target;
-    if (stat(targetPath.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) {
-        // GetFileSecurityA twice (the size, then the descriptor), then its three parts.
-        if (stat(targetPath.c_str(), &target) != 0 || stat(targetPath.c_str(), &target) != 0 ||
-            fchmod(joinFile->fd, target.st_mode & 0777) != 0)
-            Fail("cannot take the security of", targetPath);
-        int ignored = fchown(joinFile->fd, static_cast<uid_t>(-1), target.st_gid);
-        ignored = fchown(joinFile->fd, target.st_uid, static_cast<gid_t>(-1));
-        (void)ignored;
-    }
+    TakeSecurityOf(made, targetPath);
     MarkFinished(made);
-    CloseFile(joinFile);
+    CloseFile(&made->file);
     MoveReplacing(made->name, targetPath);
 }
 
@@ -457,7 +262,33 @@ void OpenSeriesPart(const std::string& seriesPath, uint32_t index, uint32_t expe
     }
 }
 
-int Join(const std::string& startPartPath, uint32_t settingBytes)
+// The digests of the checksum file beside the start part, read through 64 KiB as Mender reads it.
+std::vector<uint8_t> ReadChecksums(const std::string& startPartPath, uint32_t count)
+{
+    std::string path = startPartPath.substr(0, startPartPath.size() - 5) + ".sha256";
+    OpenFile file;
+    OpenForReading(path, 1, &file);
+    const uint32_t bufferSize = 64u << 10;
+    std::vector<uint8_t> chunk(bufferSize);
+    std::string text;
+    for (;;) {
+        uint32_t got = ReadUpTo(&file, path, chunk.data(), bufferSize);
+        if (got == 0)
+            break;
+        text.append(reinterpret_cast<char*>(chunk.data()), got);
+    }
+    CloseFile(&file);
+    std::vector<uint8_t> digests(static_cast<size_t>(count) * SHA256_SIZE);
+    size_t at = 0;
+    for (uint32_t index = 0; index < count; ++index) {
+        for (uint32_t i = 0; i < SHA256_SIZE; ++i)
+            digests[index * SHA256_SIZE + i] = static_cast<uint8_t>(std::strtoul(text.substr(at + 2 * i, 2).c_str(), nullptr, 16));
+        at = text.find('\n', at) + 1;
+    }
+    return digests;
+}
+
+int Join(const std::string& startPartPath, uint32_t settingBytes, uint8_t hashed)
 {
     OpenFile startPart;
     OpenForReading(startPartPath, 0, &startPart);
@@ -469,43 +300,120 @@ int Join(const std::string& startPartPath, uint32_t settingBytes)
     CloseFile(&startPart);
     uint32_t partSize = start.fileSize;
     uint32_t count = CountParts(start.sourceSize, partSize);
+    std::vector<uint8_t> digests;
+    if (hashed == 1)
+        digests = ReadChecksums(startPartPath, count);
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, partSize);
     uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
     if (buffer == nullptr)
         Fail("no memory for", startPartPath);
     std::string seriesPath = startPartPath.substr(0, startPartPath.size() - PART_SUFFIX_LENGTH);
     CheckTarget(seriesPath);
+    uint64_t dataSize = partSize - PART_HEADER_SIZE;
+    auto partSizeOf = [&](uint32_t index) { return ExpectedPartSize(partSize, start.sourceSize - index * dataSize); };
 
-    // The checking pass: every further part, nothing written.
-    uint64_t remaining = start.sourceSize - (partSize - PART_HEADER_SIZE);
-    for (uint32_t index = 1; index < count; ++index) {
-        uint32_t expectedSize = ExpectedPartSize(partSize, remaining);
-        OpenFile part;
-        OpenSeriesPart(seriesPath, index, expectedSize, &start, &part);
-        CloseFile(&part);
-        remaining -= expectedSize - PART_HEADER_SIZE;
-        Yield();
+    // The checking pass: every further part, nothing written; hashed, every part on the hashing threads.
+    if (hashed == 1) {
+        FloorHashing check;
+        StartHashing(&check, count, [&](uint32_t index, uint8_t* hashBuffer) -> uint8_t {
+            uint32_t size = partSizeOf(index);
+            OpenFile part;
+            OpenSeriesPart(seriesPath, index, size, &start, &part);
+            uint8_t header[PART_HEADER_SIZE];
+            HeaderBytes(index, size, start.sourceSize, header);
+            Digest digest;
+            BeginDigest(&digest);
+            AddToDigest(&digest, header, PART_HEADER_SIZE);
+            DigestFileBytes(&digest, &part, PartName(seriesPath, index), size - PART_HEADER_SIZE, hashBuffer);
+            uint8_t found[SHA256_SIZE];
+            EndDigest(&digest, found);
+            CloseFile(&part);
+            return std::memcmp(found, &digests[index * SHA256_SIZE], SHA256_SIZE) == 0 ? 1 : 0;
+        });
+        HandOverAll(&check, partSizeOf);
+        for (uint32_t batch = 0; batch < check.batchCount; ++batch)
+            WaitForBatch(&check);
+        EndHashing(&check, "does not match its checksum");
+    } else {
+        for (uint32_t index = 1; index < count; ++index) {
+            OpenFile part;
+            OpenSeriesPart(seriesPath, index, partSizeOf(index), &start, &part);
+            CloseFile(&part);
+            Yield();
+        }
     }
 
     MadeFile made;
     CreateJoinFile(seriesPath, &made);
     OpenFile& joinFile = made.file;
 
-    // The joining pass: every part once more, its data to the end of the join file.
-    remaining = start.sourceSize;
+    // The joining pass: every part once more, its data to the end of the join file; hashed, each part's
+    // header and data proven behind it, a part of several chunks and at least 1 MiB followed as it is
+    // copied, chunk by chunk.
+    FloorHashing proof;
+    std::vector<Written> written(hashed == 1 ? count : 0);
+    auto followed = [&](uint32_t partData) { return partData > bufferSize && partData >= (1u << 20); };
+    if (hashed == 1) {
+        StartHashing(&proof, count, [&](uint32_t index, uint8_t*) -> uint8_t {
+            uint32_t size = partSizeOf(index);
+            uint8_t header[PART_HEADER_SIZE];
+            HeaderBytes(index, size, start.sourceSize, header);
+            Digest digest;
+            BeginDigest(&digest);
+            AddToDigest(&digest, header, PART_HEADER_SIZE);
+            DigestFileRange(&digest, &joinFile, made.name, index * dataSize, size - PART_HEADER_SIZE,
+                            followed(size - PART_HEADER_SIZE) ? &written[index] : nullptr);
+            uint8_t found[SHA256_SIZE];
+            EndDigest(&digest, found);
+            return std::memcmp(found, &digests[index * SHA256_SIZE], SHA256_SIZE) == 0 ? 1 : 0;
+        });
+    }
     for (uint32_t index = 0; index < count; ++index) {
-        uint32_t dataSize = ExpectedPartSize(partSize, remaining) - PART_HEADER_SIZE;
+        uint32_t partData = partSizeOf(index) - PART_HEADER_SIZE;
         OpenFile part;
-        OpenSeriesPart(seriesPath, index, dataSize + PART_HEADER_SIZE, &start, &part);
-        if (CopyData(&joinFile, &part, dataSize, buffer, bufferSize) != 1)
-            Fail("cannot copy from", PartName(seriesPath, index));
+        OpenSeriesPart(seriesPath, index, partData + PART_HEADER_SIZE, &start, &part);
+        if (hashed == 1 && followed(partData)) {
+            HandOver(&proof, partData);
+            for (uint32_t done = 0; done < partData;) {
+                uint32_t chunk = partData - done < bufferSize ? partData - done : bufferSize;
+                if (CopyData(&joinFile, &part, chunk, buffer, bufferSize) != 1)
+                    Fail("cannot copy from", PartName(seriesPath, index));
+                done += chunk;
+                written[index].Raise(done);
+            }
+        } else {
+            if (CopyData(&joinFile, &part, partData, buffer, bufferSize) != 1)
+                Fail("cannot copy from", PartName(seriesPath, index));
+            if (hashed == 1)
+                HandOver(&proof, partData);
+        }
         CloseFile(&part);
-        remaining -= dataSize;
         Yield();
     }
+    if (hashed == 1)
+        EndHashing(&proof, "was not joined as its checksum says");
 
     CompleteJoin(&made, seriesPath);
     FreeExchangeBuffer(buffer);
+    return 0;
+}
+
+// One pass over the file: read as a hashing thread reads a part, and hashed; the digest is printed.
+int HashFile(const std::string& path)
+{
+    OpenFile file;
+    OpenForReading(path, 1, &file);
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(HASH_READ_SIZE));
+    Digest digest;
+    BeginDigest(&digest);
+    DigestFileBytes(&digest, &file, path, FileSize(&file, path), buffer);
+    uint8_t result[SHA256_SIZE];
+    EndDigest(&digest, result);
+    CloseFile(&file);
+    std::free(buffer);
+    for (uint32_t i = 0; i < SHA256_SIZE; ++i)
+        std::printf("%02x", result[i]);
+    std::printf("\n");
     return 0;
 }
 
@@ -514,15 +422,24 @@ uint32_t SettingBytes(const char* megabytes)
     return static_cast<uint32_t>(std::strtoul(megabytes, nullptr, 10)) << 20;
 }
 
+uint8_t Hashed(int argc, char** argv, int position)
+{
+    return argc > position && std::strcmp(argv[position], "hashed") == 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "split") == 0)
-        return Split(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)), SettingBytes(argv[4]));
-    if (argc == 4 && std::strcmp(argv[1], "join") == 0)
-        return Join(argv[2], SettingBytes(argv[3]));
-    std::fprintf(stderr, "usage: parcella-floor split SOURCE PART_SIZE SETTING_MB\n"
-                         "       parcella-floor join START_PART SETTING_MB\n");
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "split") == 0)
+        return Split(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)), SettingBytes(argv[4]),
+                     Hashed(argc, argv, 5));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "join") == 0)
+        return Join(argv[2], SettingBytes(argv[3]), Hashed(argc, argv, 4));
+    if (argc == 3 && std::strcmp(argv[1], "hash") == 0)
+        return HashFile(argv[2]);
+    std::fprintf(stderr, "usage: parcella-floor split SOURCE PART_SIZE SETTING_MB [hashed]\n"
+                         "       parcella-floor join START_PART SETTING_MB [hashed]\n"
+                         "       parcella-floor hash FILE\n");
     return 2;
 }

@@ -3,6 +3,21 @@
 
 #include "win_api.h"
 
+// Little-endian, byte by byte, whatever the machine's own order.
+static void PutLittleEndian(uint8_t* bytes, uint64_t value, uint32_t width)
+{
+    for (uint32_t i = 0; i < width; i = i + 1)
+        bytes[i] = (uint8_t)(value >> (8 * i));
+}
+
+void EncodePartHeader(const PartHeader* header, uint8_t* bytes)
+{
+    bytes[0] = header->marker;
+    PutLittleEndian(bytes + 1, header->fileSize, 4);
+    PutLittleEndian(bytes + 5, header->index, 4);
+    PutLittleEndian(bytes + 9, header->sourceSize, 8);
+}
+
 uint32_t PartCount(uint64_t sourceSize, uint32_t partSize)
 {
     if (sourceSize <= partSize)
@@ -19,6 +34,15 @@ uint32_t PartCount(uint64_t sourceSize, uint32_t partSize)
     if (count > MAX_PARTS)
         return MAX_PARTS + 1;
     return (uint32_t)count;
+}
+
+uint32_t PartFileSize(uint64_t sourceSize, uint32_t partSize, uint32_t index)
+{
+    uint64_t dataSize = partSize - PART_HEADER_SIZE;
+    uint64_t rest = sourceSize - (uint64_t)index * dataSize;
+    if (rest > dataSize)
+        return partSize;
+    return (uint32_t)rest + PART_HEADER_SIZE;
 }
 
 void MakePartName(char* name, const char* sourcePath, uint32_t index)

@@ -23,9 +23,16 @@ struct PartHeader {
     uint64_t sourceSize;
 };
 
+// The header's 17 bytes in file order, little-endian.
+void EncodePartHeader(const PartHeader* header, uint8_t* bytes);
+
 // 0 when the source is not to be split (sourceSize <= partSize, or partSize below MIN_PART_SIZE),
 // else the number of parts, or MAX_PARTS + 1 when more than MAX_PARTS would be needed.
 uint32_t PartCount(uint64_t sourceSize, uint32_t partSize);
+
+// The size of part index (below the part count) of a series, header included, by the
+// remaining-size rule: partSize for every part but the last, the rest and the header for the last.
+uint32_t PartFileSize(uint64_t sourceSize, uint32_t partSize, uint32_t index);
 
 // Formats "%s.pz%.5lu" into name, which has room for the source path plus 9 characters.
 void MakePartName(char* name, const char* sourcePath, uint32_t index);

@@ -13,9 +13,13 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <bcrypt.h>
 #include <commctrl.h>
 
 #define PATH_SEPARATOR '\\'
+// Every character that ends a folder in a path: drive-relative paths ("C:name") and forward slashes
+// included.
+#define PATH_SEPARATORS "\\/:"
 #define EXECUTABLE_SUFFIX ".exe"
 
 // Formatting with the run-time library's conventions ("%lu" 32-bit, "%I64u" 64-bit); the result is
@@ -54,6 +58,7 @@ inline const char* SystemText(const char* text, char* buffer, size_t size)
 #include "parcella_layer.h"
 
 #define PATH_SEPARATOR '/'
+#define PATH_SEPARATORS "/"
 #define EXECUTABLE_SUFFIX ""
 
 inline int FormatText(char* buffer, size_t size, const char* format, ...)

@@ -1,8 +1,10 @@
 // The split worker: writes the part files of one source, header then data slice, one after the
-// other, reporting before each part to the progress window. Each part carries the mark for deletion
-// until it is complete, so that a failure or a kill leaves complete parts only.
+// other, reporting before each part to the progress window; beside the complete series, the
+// checksum file of its parts and its source. Each part carries the mark for deletion until it is
+// complete, so that a failure or a kill leaves complete parts only.
 #include "file_transfer.h"
 #include "part_file.h"
+#include "split_checksums.h"
 #include "split_job.h"
 #include "unfinished_file.h"
 
@@ -17,16 +19,9 @@ static uint8_t WriteField(HANDLE file, const uint8_t* bytes, DWORD width)
     return 1;
 }
 
-// Little-endian, byte by byte, whatever the machine's own order.
-static void PutLittleEndian(uint8_t* bytes, uint64_t value, DWORD width)
-{
-    for (DWORD i = 0; i < width; i = i + 1)
-        bytes[i] = (uint8_t)(value >> (8 * i));
-}
-
 // Creates part index of the series and writes its header and its data slice. remaining is the count
-// of source bytes not yet given to a part; 1 when the part is complete.
-static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining)
+// of source bytes not yet given to a part; 1 when the part is complete, with its size in *written.
+static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining, uint32_t* written)
 {
     char name[PART_NAME_BUFFER];
     MakePartName(name, job->sourcePath, index);
@@ -39,9 +34,6 @@ static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining)
         return 0;
     MarkUnfinished(part);
 
-    uint8_t marker[1];
-    marker[0] = (uint8_t)(index == 0 ? START_MARKER : NEXT_MARKER);
-
     uint32_t dataSize = job->partSize - PART_HEADER_SIZE;
     uint32_t fileSize;
     if (*remaining > dataSize) {
@@ -52,15 +44,17 @@ static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining)
         *remaining = 0;
     }
 
-    uint8_t fileSizeBytes[4];
-    uint8_t indexBytes[4];
-    uint8_t sourceSizeBytes[8];
-    PutLittleEndian(fileSizeBytes, fileSize, 4);
-    PutLittleEndian(indexBytes, index, 4);
-    PutLittleEndian(sourceSizeBytes, job->sourceSize, 8);
+    PartHeader header;
+    header.marker = (uint8_t)(index == 0 ? START_MARKER : NEXT_MARKER);
+    header.fileSize = fileSize;
+    header.index = index;
+    header.sourceSize = job->sourceSize;
+    uint8_t bytes[PART_HEADER_SIZE];
+    EncodePartHeader(&header, bytes);
 
-    if (WriteField(part, marker, 1) != 1 || WriteField(part, fileSizeBytes, 4) != 1 ||
-        WriteField(part, indexBytes, 4) != 1 || WriteField(part, sourceSizeBytes, 8) != 1) {
+    // Each field with a write of its own width, in file order.
+    if (WriteField(part, bytes, 1) != 1 || WriteField(part, bytes + 1, 4) != 1 ||
+        WriteField(part, bytes + 5, 4) != 1 || WriteField(part, bytes + 9, 8) != 1) {
         CloseHandle(part);
         return 0;
     }
@@ -80,6 +74,7 @@ static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining)
         return 0;
     }
     CloseHandle(part);
+    *written = fileSize;
     return 1;
 }
 
@@ -96,15 +91,32 @@ DWORD WINAPI SplitWorker(LPVOID parameter)
     if (PartNamesFit(job->sourcePath) != 1 || count > MAX_PARTS)
         job->succeeded = 0;
 
+    // The old checksum file goes before a part is replaced; the new one is hashed as the parts come.
+    SplitChecksums* checksums = NULL;
+    if (job->succeeded == 1) {
+        uint8_t checksumFile = RemoveOldChecksumFile(job->sourcePath);
+        if (checksumFile == CHECKSUM_FILE_WANTED)
+            checksums = StartSplitChecksums(job, count);
+        if (checksumFile == 0 || (checksumFile == CHECKSUM_FILE_WANTED && checksums == NULL))
+            job->succeeded = 0;
+    }
+
     for (uint32_t index = 0; job->succeeded == 1 && index < count; index = index + 1) {
         ReportProgress(job->window, index, count, "%lu von %lu Teildateien erstellt (%u%%)",
                        "Parcella - Aufteilung (%u%%)");
         Sleep(0);
-        if (WritePart(job, index, &remaining) != 1)
+        uint32_t written = 0;
+        if (WritePart(job, index, &remaining, &written) != 1)
             job->succeeded = 0;
-        else
+        else {
             job->partsWritten = index + 1;
+            if (checksums != NULL)
+                PartWritten(checksums, written);
+        }
     }
+
+    if (checksums != NULL && EndSplitChecksums(checksums, job->succeeded) != 1)
+        job->succeeded = 0;
 
     PostMessageA(job->window, WM_WORKER_DONE, 0, 0);
     ExitThread(0);

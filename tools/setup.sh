@@ -10,7 +10,8 @@ packages=(build-essential cmake ninja-build python3 pkg-config git
           clang libclang-rt-14-dev hyperfine time icoutils locales
           shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin
           man-db mandoc lintian
-          file dpkg-dev procps)
+          file dpkg-dev procps
+          libssl-dev strace)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386

@@ -1,6 +1,9 @@
-// The table behind HANDLE values, and CloseHandle for every kind of object in it.
+// The table behind HANDLE values, and CloseHandle for every kind of object in it. The table is split
+// by handle value into shards of their own lock, so that threads working on different handles (the
+// hashing threads, each on its own part) do not wait for each other.
 #include "handle_table.h"
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <unordered_map>
@@ -11,11 +14,17 @@
 
 namespace {
 
-// Built on first use, so that handles work in static initializers of other files too.
-struct HandleTable {
+const size_t SHARDS = 16;
+
+struct alignas(64) HandleShard {
     std::mutex lock;
     std::unordered_map<uintptr_t, std::shared_ptr<HandleRecord>> records;
-    uintptr_t lastValue = 0;
+};
+
+// Built on first use, so that handles work in static initializers of other files too.
+struct HandleTable {
+    std::atomic<uintptr_t> lastValue{0};
+    HandleShard shards[SHARDS];
 };
 
 HandleTable& Table()
@@ -32,6 +41,12 @@ uintptr_t ValueOf(HANDLE handle)
     return reinterpret_cast<uintptr_t>(handle);
 }
 
+// Consecutive handles lie in different shards.
+HandleShard& ShardOf(uintptr_t value)
+{
+    return Table().shards[(value / HANDLE_STEP) % SHARDS];
+}
+
 }  // namespace
 
 HandleRecord::~HandleRecord()
@@ -42,20 +57,20 @@ HandleRecord::~HandleRecord()
 
 HANDLE InsertHandle(std::shared_ptr<HandleRecord> record)
 {
-    HandleTable& table = Table();
-    std::lock_guard<std::mutex> guard(table.lock);
-    table.lastValue += HANDLE_STEP;
-    table.records.emplace(table.lastValue, std::move(record));
-    return reinterpret_cast<HANDLE>(table.lastValue);
+    uintptr_t value = Table().lastValue.fetch_add(HANDLE_STEP) + HANDLE_STEP;
+    HandleShard& shard = ShardOf(value);
+    std::lock_guard<std::mutex> guard(shard.lock);
+    shard.records.emplace(value, std::move(record));
+    return reinterpret_cast<HANDLE>(value);
 }
 
 std::shared_ptr<HandleRecord> LookupAnyHandle(HANDLE handle)
 {
     {
-        HandleTable& table = Table();
-        std::lock_guard<std::mutex> guard(table.lock);
-        auto entry = table.records.find(ValueOf(handle));
-        if (entry != table.records.end())
+        HandleShard& shard = ShardOf(ValueOf(handle));
+        std::lock_guard<std::mutex> guard(shard.lock);
+        auto entry = shard.records.find(ValueOf(handle));
+        if (entry != shard.records.end())
             return entry->second;
     }
     SetLastError(ERROR_INVALID_HANDLE);
@@ -74,11 +89,12 @@ std::shared_ptr<HandleRecord> LookupHandle(HANDLE handle, HandleKind kind)
 
 std::vector<std::shared_ptr<HandleRecord>> EveryHandleRecord(void)
 {
-    HandleTable& table = Table();
-    std::lock_guard<std::mutex> guard(table.lock);
     std::vector<std::shared_ptr<HandleRecord>> records;
-    for (auto& entry : table.records)
-        records.push_back(entry.second);
+    for (HandleShard& shard : Table().shards) {
+        std::lock_guard<std::mutex> guard(shard.lock);
+        for (auto& entry : shard.records)
+            records.push_back(entry.second);
+    }
     return records;
 }
 
@@ -86,15 +102,15 @@ BOOL CloseHandle(HANDLE object)
 {
     std::shared_ptr<HandleRecord> record;
     {
-        HandleTable& table = Table();
-        std::lock_guard<std::mutex> guard(table.lock);
-        auto entry = table.records.find(ValueOf(object));
-        if (entry == table.records.end()) {
+        HandleShard& shard = ShardOf(ValueOf(object));
+        std::lock_guard<std::mutex> guard(shard.lock);
+        auto entry = shard.records.find(ValueOf(object));
+        if (entry == shard.records.end()) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
         record = std::move(entry->second);
-        table.records.erase(entry);
+        shard.records.erase(entry);
     }
     DWORD named = SettleFileName(record.get());
     // When no call on another thread still uses the object, close it here so that a failing close

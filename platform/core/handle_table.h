@@ -1,4 +1,5 @@
-// The table behind HANDLE values: each value names one open file, thread or mutex of the process.
+// The table behind HANDLE values: each value names one open file, thread, mutex, semaphore or file
+// mapping of the process.
 // Values are never 0 and never INVALID_HANDLE_VALUE, and a closed value is never handed out again,
 // so a stale handle cannot reach an object opened later.
 #pragma once
@@ -11,9 +12,11 @@
 
 #include "parcella_layer.h"
 
-enum class HandleKind : uint8_t { File, Thread, Mutex };
+enum class HandleKind : uint8_t { File, Thread, Mutex, Semaphore, Mapping };
 
 struct ThreadState;
+struct SemaphoreState;
+struct MappingState;
 
 // Bytes read from a file ahead of its small reads, for handles that nobody else may change the file
 // through: a header read field by field costs one system call instead of one per field. The
@@ -37,10 +40,12 @@ struct FileDisposition {
 
 struct HandleRecord {
     HandleKind kind = HandleKind::File;
-    int fd = -1;                          // files and named mutexes; closed with the last reference
-    std::unique_ptr<ReadAhead> ahead;     // read-only files opened with share mode 0
+    int fd = -1;                                   // files and named mutexes; closed with the last reference
+    std::unique_ptr<ReadAhead> ahead;              // read-only files opened with share mode 0
     std::unique_ptr<FileDisposition> disposition;  // files opened with DELETE
-    std::shared_ptr<ThreadState> thread;  // threads
+    std::shared_ptr<ThreadState> thread;           // threads
+    std::shared_ptr<SemaphoreState> semaphore;     // semaphores
+    std::shared_ptr<MappingState> mapping;         // file mappings
     ~HandleRecord();
 };
 

@@ -10,3 +10,5 @@
 #include "layer/windows.h"
 #include "layer/registry.h"
 #include "layer/resources.h"
+#include "layer/hashing.h"
+#include "layer/system_info.h"

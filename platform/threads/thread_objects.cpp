@@ -15,6 +15,7 @@
 #include "../core/error_codes.h"
 #include "../core/handle_table.h"
 #include "../core/process_end.h"
+#include "semaphore_state.h"
 
 struct ThreadState {
     LPTHREAD_START_ROUTINE routine = nullptr;
@@ -137,9 +138,13 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode)
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
 {
-    std::shared_ptr<HandleRecord> record = LookupHandle(object, HandleKind::Thread);
-    if (!record)
+    std::shared_ptr<HandleRecord> record = LookupAnyHandle(object);
+    if (record && record->kind == HandleKind::Semaphore)
+        return WaitForSemaphore(record->semaphore.get(), milliseconds);
+    if (!record || record->kind != HandleKind::Thread) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
+    }
     ThreadState* state = record->thread.get();
     std::unique_lock<std::mutex> guard(state->lock);
     auto hasEnded = [state] { return state->ended == 1; };

@@ -214,6 +214,11 @@ make_source() {
     python3 -c "import random, sys; random.seed(int(sys.argv[2])); sys.stdout.buffer.write(random.randbytes(int(sys.argv[1])))" "$2" "${3:-1}" >"$1"
 }
 
+# flip_byte FILE OFFSET: the byte there becomes its complement, in place.
+flip_byte() {
+    python3 -c "import sys; f = open(sys.argv[1], 'r+b'); f.seek(int(sys.argv[2])); b = f.read(1); f.seek(int(sys.argv[2])); f.write(bytes([b[0] ^ 0xFF]))" "$1" "$2"
+}
+
 # expect_header PART HEX...: the part's 17 header bytes are exactly these.
 expect_header() {
     local part=$1 found

@@ -29,7 +29,7 @@ PROGRAM_FOLDERS = ["common", "split", "assemble", "config"]
 # The box calls whose name gives the caption.
 CAPTION_OF_CALL = {
     "ShowError": "Fehler", "ShowErrorOwned": "Fehler", "ShowDialogError": "Fehler",
-    "ShowPartError": "Fehler", "ShowWarning": "Warnung", "ShowWarningOwned": "Warnung",
+    "ShowFailure": "Fehler", "ShowWarning": "Warnung", "ShowWarningOwned": "Warnung",
     "ShowInfo": "Information",
 }
 # Calls that pass the caption, in MessageBoxA's order of arguments.

@@ -135,3 +135,23 @@ std::vector<uint8_t> PartHeaderBytes(uint8_t marker, uint32_t fileSize, uint32_t
         bytes.push_back(static_cast<uint8_t>(sourceSize >> (8 * i)));
     return bytes;
 }
+
+std::string Sha256Hex(const std::vector<uint8_t>& bytes)
+{
+    BCRYPT_ALG_HANDLE algorithm = NULL;
+    BCRYPT_HASH_HANDLE hash = NULL;
+    unsigned char digest[32];
+    EXPECT_TRUE(BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, NULL, 0)));
+    EXPECT_TRUE(BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, NULL, 0, NULL, 0, 0)));
+    EXPECT_TRUE(BCRYPT_SUCCESS(BCryptHashData(hash, (PUCHAR)bytes.data(), (ULONG)bytes.size(), 0)));
+    EXPECT_TRUE(BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof(digest), 0)));
+    BCryptDestroyHash(hash);
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : digest) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}

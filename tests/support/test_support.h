@@ -38,3 +38,6 @@ void SetFileLength(const std::string& path, uint64_t size);
 
 // The 17 header bytes of a part, encoded here independently of the programs' writer.
 std::vector<uint8_t> PartHeaderBytes(uint8_t marker, uint32_t fileSize, uint32_t index, uint64_t sourceSize);
+
+// SHA-256 of bytes in lowercase hex, straight from the platform's cryptography service.
+std::string Sha256Hex(const std::vector<uint8_t>& bytes);

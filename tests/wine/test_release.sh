@@ -44,7 +44,8 @@ if not readme.startswith(b"\xef\xbb\xbf") or readme.count(b"\n") != readme.count
     sys.exit("LIESMICH.txt: no byte order mark, or a line end without CR")
 text = readme.decode("utf-8-sig")
 for needed in ("Steward.exe", "Deinstallieren", "Übertragungsspeicher", "Weitere Optionen anzeigen",
-               "Programme (x86)", sys.argv[2] + "-setup.exe", "demselben Ordner", "ersetzt"):
+               "Programme (x86)", sys.argv[2] + "-setup.exe", "demselben Ordner", "ersetzt",
+               "name.pz.sha256", "Get-FileHash"):
     if needed not in text:
         sys.exit(f"LIESMICH.txt does not mention {needed}")
 # Why Windows asks for administrator rights comes before the installation steps.

@@ -39,6 +39,9 @@
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
 
+#define PAGE_READONLY 0x02u
+#define FILE_MAP_READ 0x0004u
+
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
@@ -104,3 +107,17 @@ BOOL GetFileSecurityA(LPCSTR fileName, SECURITY_INFORMATION requested, PSECURITY
                       DWORD length, LPDWORD lengthNeeded);
 BOOL SetKernelObjectSecurity(HANDLE object, SECURITY_INFORMATION information, PSECURITY_DESCRIPTOR descriptor);
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
+
+// Read-only views of an open file, through the handle it was opened with (so a file held without
+// sharing stays held). CreateFileMappingA: unnamed, PAGE_READONLY, of a handle with read access; a
+// maximum size of 0 is the file's present size, and the mapping keeps the file open. MapViewOfFile:
+// FILE_MAP_READ, at an offset that is a multiple of the allocation granularity (GetSystemInfo), of
+// count bytes within the mapping (0: to its end). A view holds the file's bytes as they are when it is
+// made, read into memory of its own: the programs read each view right after making it, and a true
+// mapping would end the process (SIGBUS) when another program shortened the file under it, which
+// advisory locks cannot prevent. A view that finds the file shorter than asked is not made.
+HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect, DWORD maximumSizeHigh,
+                          DWORD maximumSizeLow, LPCSTR name);
+LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD fileOffsetHigh, DWORD fileOffsetLow,
+                     SIZE_T numberOfBytesToMap);
+BOOL UnmapViewOfFile(LPCVOID baseAddress);

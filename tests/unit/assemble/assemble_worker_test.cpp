@@ -1,6 +1,8 @@
 // The assemble worker on a thread of its own behind a window, and the join completed as the program
 // completes it: joined series, and every refusal with its message, its part number and what it
-// leaves of the target. The target's name changes only when the whole series was joined.
+// leaves of the target. The target's name changes only when the whole series was joined. With the
+// hashes of a checksum file, every damaged part is named before the join file exists, and a part
+// changed after the check is named before the join file takes the target's name.
 #include <cstring>
 #include <filesystem>
 
@@ -82,6 +84,27 @@ public:
         job.partPath = partPath;
         job.window = report.window;
         job.failureShown = 0;
+        job.digests = NULL;
+    }
+
+    // The hashes of the parts as they are now, as a checksum file beside them would give them.
+    void UseChecksums()
+    {
+        digests.clear();
+        for (uint32_t i = 0; i < job.partCount; ++i) {
+            std::string hex = Sha256Hex(ReadWholeFile(PartName(i)));
+            for (size_t at = 0; at < hex.size(); at += 2)
+                digests.push_back((uint8_t)std::stoul(hex.substr(at, 2), nullptr, 16));
+        }
+        job.digests = digests.data();
+    }
+
+    // Overwrites one byte of part index at offset with its complement.
+    void FlipByte(uint32_t index, size_t offset)
+    {
+        std::vector<uint8_t> bytes = ReadWholeFile(PartName(index));
+        bytes[offset] = (uint8_t)~bytes[offset];
+        WriteWholeFile(PartName(index), bytes);
     }
 
     // Runs the worker with a user who answers its boxes, then completes the join as the program does.
@@ -157,7 +180,7 @@ public:
     TempFolder folder;
     ReportWindow report = {};
     std::string targetPath;
-    std::vector<uint8_t> source, buffer;
+    std::vector<uint8_t> source, buffer, digests;
     char partPath[1024];
     char joinPath[1024];
     AssembleJob job = {};
@@ -440,4 +463,112 @@ TEST_F(AssembleWorkerTest, CountBeyondFiveDigitsIsRefusedBeforeAnyPartIsNamed)
     EXPECT_FALSE(FileExists(targetPath));
     EXPECT_EQ(PartName(0), std::string(partPath));
     EXPECT_EQ(0, partPath[PartName(0).size() + 1]);
+}
+
+TEST_F(AssembleWorkerTest, SeriesWithChecksumsJoinsByteForByte)
+{
+    struct Case {
+        uint64_t sourceSize;
+        uint32_t partSize, bufferSize;
+    };
+    // Parts of one chunk, of many chunks, and of one data byte each, some in one batch of the hashing;
+    // and parts of 1 MiB in chunks of 256 KiB, each proven as it is copied.
+    const Case cases[] = {{150, 117, 100}, {950, 117, 33}, {300, 18, 1}, {(7u << 20) / 2, (1u << 20) + 17, 1u << 18}};
+    for (const Case& item : cases) {
+        Prepare(item.sourceSize, item.partSize, item.bufferSize);
+        UseChecksums();
+        WriteWholeFile(targetPath, OLD_TARGET);
+        EXPECT_EQ(1u, Run()) << item.sourceSize;
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(1, placed);
+        EXPECT_EQ(source, ReadWholeFile(targetPath));
+        EXPECT_FALSE(FileExists(joinName));
+    }
+}
+
+// A damaged part is named in the checking pass, before the join file exists: a flipped data byte by
+// its hash, a flipped header byte by the header check that comes first; the lowest damaged part is
+// named however the hashing threads met them.
+TEST_F(AssembleWorkerTest, ChecksumsNameTheDamagedPartBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(AssembleWorkerTest* test);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a data byte of the start part", [](AssembleWorkerTest* t) { t->FlipByte(0, 17); },
+         "Teildatei 00000 ist besch\xE4" "digt: ihre Pr\xFC" "fsumme stimmt nicht."},
+        {"a data byte of part 5", [](AssembleWorkerTest* t) { t->FlipByte(5, 60); },
+         "Teildatei 00005 ist besch\xE4" "digt: ihre Pr\xFC" "fsumme stimmt nicht."},
+        {"the last byte of the last part", [](AssembleWorkerTest* t) { t->FlipByte(9, 66); },
+         "Teildatei 00009 ist besch\xE4" "digt: ihre Pr\xFC" "fsumme stimmt nicht."},
+        {"parts 7 and 3", [](AssembleWorkerTest* t) { t->FlipByte(7, 20); t->FlipByte(3, 100); },
+         "Teildatei 00003 ist besch\xE4" "digt: ihre Pr\xFC" "fsumme stimmt nicht."},
+        {"the source size in the header of part 4", [](AssembleWorkerTest* t) { t->FlipByte(4, 16); },
+         "Teildatei 00004 passt nicht zur Startteildatei."},
+        {"the marker of the last part", [](AssembleWorkerTest* t) { t->FlipByte(9, 0); },
+         "Fehler beim Lesen aus Teildatei 00009 aufgetreten oder falsches Dateiformat vorhanden."},
+        {"the index in the start part's header", [](AssembleWorkerTest* t) { t->FlipByte(0, 5); },
+         "Fehler beim Lesen aus Teildatei 00000 aufgetreten oder falsches Dateiformat vorhanden."},
+        {"part 6 missing, part 8 damaged", [](AssembleWorkerTest* t) {
+             std::filesystem::remove(t->PartName(6));
+             t->FlipByte(8, 30);
+         },
+         "Fehler beim \xD6" "ffnen von Teildatei 00006 aufgetreten."},
+    };
+    for (const Case& item : cases) {
+        Prepare(950, 117, 64);
+        UseChecksums();
+        item.damage(this);
+        WriteWholeFile(targetPath, OLD_TARGET);
+        EXPECT_EQ(0u, Run()) << item.what;
+        ExpectOneError(item.message);
+        EXPECT_FALSE(joinFileMade) << item.what;
+        ExpectTargetUntouched(true, item.what);
+    }
+}
+
+// A part replaced after the checking pass, with a sound header and other data: its header passes the
+// joining pass, its data does not pass the proof, and the target keeps what it had.
+TEST_F(AssembleWorkerTest, ProofNamesAPartChangedSinceTheCheck)
+{
+    struct Case {
+        const char* what;
+        uint64_t sourceSize;
+        uint32_t partSize, bufferSize;
+        void (*change)(AssembleWorkerTest* test);
+        const char* message;
+    };
+    const uint32_t MIB = 1u << 20;
+    const Case cases[] = {
+        {"part 3 with other data", 950, 117, 64,
+         [](AssembleWorkerTest* t) { WriteWholeFile(t->PartName(3), t->PartBytes(PatternBytes(950, 99), 117, 3)); },
+         "Die zusammengef\xFCgten Daten aus Teildatei 00003 stimmen nicht mit ihrer Pr\xFC" "fsumme \xFC" "berein."},
+        {"the last part with other data", 950, 117, 64,
+         [](AssembleWorkerTest* t) { WriteWholeFile(t->PartName(9), t->PartBytes(PatternBytes(950, 98), 117, 9)); },
+         "Die zusammengef\xFCgten Daten aus Teildatei 00009 stimmen nicht mit ihrer Pr\xFC" "fsumme \xFC" "berein."},
+        {"parts 1 and 2 swapped", 950, 117, 64,
+         [](AssembleWorkerTest* t) {
+             std::filesystem::rename(t->PartName(1), t->targetPath + ".swap");
+             std::filesystem::rename(t->PartName(2), t->PartName(1));
+             std::filesystem::rename(t->targetPath + ".swap", t->PartName(2));
+         },
+         "Teildatei 00001 passt nicht zur Startteildatei."},
+        // Parts of 1 MiB copied in chunks of 256 KiB, each proven as it is copied.
+        {"part 2 of 1 MiB with other data", 7 * MIB / 2, MIB + 17, MIB / 4,
+         [](AssembleWorkerTest* t) {
+             WriteWholeFile(t->PartName(2), t->PartBytes(PatternBytes(7u << 19, 97), (1u << 20) + 17, 2));
+         },
+         "Die zusammengef\xFCgten Daten aus Teildatei 00002 stimmen nicht mit ihrer Pr\xFC" "fsumme \xFC" "berein."},
+    };
+    for (const Case& item : cases) {
+        Prepare(item.sourceSize, item.partSize, item.bufferSize);
+        UseChecksums();
+        WriteWholeFile(targetPath, OLD_TARGET);
+        EXPECT_EQ(-1, RunInProgressWindow(item.change)) << item.what;
+        ExpectOneError(item.message);
+        EXPECT_TRUE(joinFileMade) << item.what;
+        ExpectTargetUntouched(true, item.what);
+    }
 }

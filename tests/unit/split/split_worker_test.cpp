@@ -1,5 +1,6 @@
 // The split worker end to end on a thread of its own, reporting to a window on this thread: names,
-// sizes, headers and data of the parts, and what a failure leaves on disk: complete parts only.
+// sizes, headers and data of the parts, the checksum file beside them, and what a failure leaves on
+// disk: complete parts only.
 #include <cstdlib>
 #include <filesystem>
 
@@ -59,6 +60,33 @@ protected:
         return name;
     }
 
+    std::string ChecksumName() const { return partPathBase + ".pz.sha256"; }
+
+    // The checksum file that a series of count parts must have: each part's hash and name without
+    // folder, then the source's, computed here from the files' bytes.
+    std::string ExpectedChecksums(uint32_t count) const
+    {
+        std::string text;
+        for (uint32_t i = 0; i < count; ++i)
+            text += Sha256Hex(ReadWholeFile(PartName(i))) + "  " + NameOnly(PartName(i)) + "\n";
+        return text + Sha256Hex(sourceBytes) + "  " + NameOnly(partPathBase) + "\n";
+    }
+
+    static std::string NameOnly(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+    std::string ReadText(const std::string& path) const
+    {
+        std::vector<uint8_t> bytes = ReadWholeFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    // No new checksum file is left beside the series, under any of its names.
+    void ExpectNoNewChecksumFile() const
+    {
+        for (char digit = '0'; digit <= '9'; ++digit)
+            EXPECT_FALSE(FileExists(partPathBase + ".pz.sum" + digit)) << digit;
+    }
+
     // What part index of a series of count parts must hold, header and data slice.
     std::vector<uint8_t> ExpectedPart(uint32_t index, uint32_t count) const
     {
@@ -109,6 +137,8 @@ TEST_F(SplitWorkerTest, WritesEverySeriesCompletely)
         }
         EXPECT_EQ(sourceBytes, joined);
         EXPECT_FALSE(FileExists(PartName(item.count)));
+        EXPECT_EQ(ExpectedChecksums(item.count), ReadText(ChecksumName()));
+        ExpectNoNewChecksumFile();
 
         // The last report is n - 1 of n; n of n is never shown.
         EXPECT_EQ((int)((item.count - 1) * 10000ull / item.count), ReadBarPosition(&report));
@@ -118,6 +148,7 @@ TEST_F(SplitWorkerTest, WritesEverySeriesCompletely)
 
         for (uint32_t i = 0; i < item.count; ++i)
             std::filesystem::remove(PartName(i));
+        std::filesystem::remove(ChecksumName());
         CloseHandle(source);
         source = NULL;
     }
@@ -154,10 +185,14 @@ TEST_F(SplitWorkerTest, EarlierPartsBelowTheCountAreReplacedOthersStay)
 }
 
 // A part that cannot be created stops the run there: the earlier parts stay complete, the refused
-// file keeps its content, and no later part is begun.
+// file keeps its content, and no later part is begun. The checksum file of an earlier split went
+// before part 0, and no new one is written.
 void SplitWorkerTest::ExpectStoppedAtPartThree(const std::vector<uint8_t>& old, HANDLE held)
 {
+    WriteWholeFile(ChecksumName(), {'o', 'l', 'd'});
     EXPECT_EQ(0u, Run());
+    EXPECT_FALSE(FileExists(ChecksumName()));
+    ExpectNoNewChecksumFile();
     EXPECT_EQ(0, job.succeeded);
     EXPECT_EQ(3u, job.partsWritten);
     if (held != INVALID_HANDLE_VALUE)
@@ -250,4 +285,92 @@ TEST_F(SplitWorkerTest, PathWhosePartNamesDoNotFitIsRefusedBeforeAnyWrite)
     }
     EXPECT_EQ(1u, entries) << "only the source may be there";
     EXPECT_EQ("", ReadStatusText(&report));
+}
+
+TEST_F(SplitWorkerTest, ChecksumFileReplacesAnEarlierOneAndSkipsATakenName)
+{
+    // A new file left by a killed split stays as it is; the next name is taken, and the complete
+    // checksum file replaces the earlier one.
+    Prepare(950, 117, 64);
+    WriteWholeFile(ChecksumName(), {'o', 'l', 'd'});
+    WriteWholeFile(partPathBase + ".pz.sum0", {'l', 'e', 'f', 't'});
+    EXPECT_EQ(0u, Run());
+    EXPECT_EQ(1, job.succeeded);
+    EXPECT_EQ(ExpectedChecksums(10), ReadText(ChecksumName()));
+    EXPECT_EQ("left", ReadText(partPathBase + ".pz.sum0"));
+    EXPECT_FALSE(FileExists(partPathBase + ".pz.sum1"));
+}
+
+TEST_F(SplitWorkerTest, ChecksumFileThatCannotGoStopsTheSplitBeforeAnyPart)
+{
+    // A folder of that name, or an earlier checksum file held open elsewhere: it would go on
+    // describing other parts, so not one part is written.
+    for (int held = 0; held < 2; ++held) {
+        Prepare(950, 117, 64);
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (held == 1) {
+            WriteWholeFile(ChecksumName(), {'o', 'l', 'd'});
+            holder = OpenForReading(ChecksumName());
+            ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+        } else {
+            std::filesystem::create_directory(ChecksumName());
+        }
+        EXPECT_EQ(0u, Run());
+        EXPECT_EQ(0, job.succeeded);
+        EXPECT_FALSE(FileExists(PartName(0))) << held;
+        EXPECT_EQ("", ReadStatusText(&report));
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        std::filesystem::remove(ChecksumName());
+        CloseHandle(source);
+        source = NULL;
+    }
+}
+
+// The checksum file's name is two characters longer than a part's: where a part's name just fits,
+// the series is written and no checksum file. Only the parts and the source are in the folder then.
+TEST_F(SplitWorkerTest, NameThatLeavesNoRoomForTheChecksumFileSplitsWithout)
+{
+    struct Case {
+        const char* what;
+        std::string namePath;
+    };
+#ifdef _WIN32
+    // A part's path has the most characters that Windows takes in a path, MAX_PATH less its zero.
+    std::vector<Case> cases = {
+        {"path", JoinPath(folder.path, std::string(MAX_PATH - 1 - 8 - folder.path.size() - 1, 'n'))},
+    };
+#else
+    std::vector<Case> cases = {
+        // A part's name is the file system's longest file name, 255 bytes.
+        {"file name", JoinPath(folder.path, std::string(247, 'n'))},
+    };
+    // The longest source path whose part names fit the worker's name buffer, 1015 characters, in
+    // folders of their own.
+    std::string deep = folder.path;
+    while (1015 - deep.size() > 201) {
+        deep = JoinPath(deep, std::string(199, 'd'));
+        std::filesystem::create_directory(deep);
+    }
+    cases.push_back({"name buffer", JoinPath(deep, std::string(1015 - deep.size() - 1, 'f'))});
+#endif
+    for (const Case& item : cases) {
+        Prepare(950, 117, 64, item.namePath);
+        EXPECT_EQ(0u, Run()) << item.what;
+        EXPECT_EQ(1, job.succeeded) << item.what;
+        for (uint32_t i = 0; i < 10; ++i)
+            EXPECT_EQ(ExpectedPart(i, 10), ReadWholeFile(PartName(i))) << item.what << " " << i;
+        std::string parent = item.namePath.substr(0, item.namePath.find_last_of("/\\"));
+        size_t entries = 0;
+        for (auto& entry : std::filesystem::directory_iterator(parent)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(NameOnly(item.namePath), 0) == 0)
+                entries = entries + 1;
+        }
+        EXPECT_EQ(10u, entries) << item.what << ": only the parts may be there";
+        for (uint32_t i = 0; i < 10; ++i)
+            std::filesystem::remove(PartName(i));
+        CloseHandle(source);
+        source = NULL;
+    }
 }

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The checksum file beside a series, in a terminal: Cleaver writes NAME.pz.sha256 exactly as
+# sha256sum writes it (and sha256sum -c accepts it), a split that fails leaves none; Mender names a
+# damaged part, or refuses a checksum file that does not fit the start part, before it writes
+# anything, takes what sha256sum wrote, joins a series without the file as before, and names a part
+# that was replaced after its checking pass before the join takes the target's name. The hold between
+# the passes is strace's: it stops Mender when the join file is created, whatever the speed.
+source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
+
+mkdir "$work/original"
+make_source "$work/original/film.bin" 950 9
+split_with_cleaver split "$work/original/film.bin" 117
+
+# The checksum file as sha256sum writes it, computed here: each part, then the source.
+expected_checksums() {
+    python3 - "$1" <<'PY'
+import hashlib, os, sys
+folder = sys.argv[1]
+names = ["film.bin.pz%05d" % i for i in range(10)] + ["film.bin"]
+for name in names:
+    print("%s  %s" % (hashlib.sha256(open(os.path.join(folder, name), "rb").read()).hexdigest(), name))
+PY
+}
+expect_output "the checksum file" "$(expected_checksums "$work/original")" cat "$work/original/film.bin.pz.sha256"
+[ "$(tail -c 1 "$work/original/film.bin.pz.sha256" | od -An -tx1 | tr -d ' ')" = 0a ] ||
+    fail "the checksum file's last line has no line feed"
+(cd "$work/original" && sha256sum --quiet --strict -c film.bin.pz.sha256) || fail "sha256sum -c refuses what Cleaver wrote"
+ls "$work/original" | grep -q '\.pz\.sum' && fail "a new checksum file was left: $(ls "$work/original")"
+
+# A split that fails at part 3 (read-only there): the checksum file of the earlier split is gone and
+# no new one is written.
+mkdir "$work/broken"
+make_source "$work/broken/film.bin" 950 9
+cp "$work/original/film.bin.pz.sha256" "$work/broken/"
+echo "old part" >"$work/broken/film.bin.pz00003"
+chmod a-w "$work/broken/film.bin.pz00003"
+start broken "$bin/Cleaver" "$(quoted "$work/broken/film.bin")"
+wait_for broken "$PART_SIZE_DIALOG"
+set_part_size broken 117
+keys broken Enter
+expect_box broken "Fehler" "Ein Fehler ist aufgetreten."
+wait_end broken
+[ -z "$(ls "$work/broken" | grep -F .pz.s || true)" ] || fail "a failed split left a checksum file: $(ls "$work/broken")"
+
+JOINED="Die 10 Teildateien wurden zusammengefügt in eine 950 Bytes große Datei.
+
+Dauer der Zusammenfügung: 0 Minuten und 0[0-9] Sekunden"
+
+# fresh_copy NAME: the series and its checksum file in a folder of their own, and a file of the
+# target's name that a refusal must leave alone.
+fresh_copy() {
+    local folder=$work/$1
+    mkdir "$folder"
+    cp "$work/original/"film.bin.pz* "$folder/"
+    echo "keep me" >"$folder/film.bin"
+    printf '%s' "$folder"
+}
+
+# lines FILE PYTHON: rewrites the checksum file's list of lines with a Python expression of `lines`.
+lines() {
+    python3 -c "import sys; lines = open(sys.argv[1]).read().splitlines(True); open(sys.argv[1], 'w').write(''.join($2))" "$1"
+}
+
+# join_case NAME CHANGE [TEXT]: the copy changed by the command CHANGE (run in its folder) is joined
+# into a file equal to the source; or, with TEXT, refused with that error and nothing written: the
+# file of the target's name keeps its bytes. No join file is left either way.
+join_case() {
+    local name=$1 text=${3:-} folder
+    folder=$(fresh_copy "$1")
+    (cd "$folder" && eval "$2")
+    start "$name" "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
+    if [ -n "$text" ]; then
+        expect_box "$name" "Fehler" "$text"
+        wait_end "$name"
+        [ "$(cat "$folder/film.bin")" = "keep me" ] || fail "$name: the file of the target's name was changed"
+    else
+        expect_box_matching "$name" "Zusammenfassung" "$JOINED"
+        wait_end "$name"
+        cmp "$work/original/film.bin" "$folder/film.bin" || fail "$name: the joined file differs from the source"
+    fi
+    [ -z "$(ls "$folder" | grep -F .join || true)" ] || fail "$name: a join file was left"
+}
+
+damaged() { printf 'Teildatei %s ist beschädigt: ihre Prüfsumme stimmt nicht.' "$1"; }
+MISFIT="Die Prüfsummendatei passt nicht zur Startteildatei."
+
+# Damage in the data of the first, a middle and the last part, and the last byte of the series.
+check join_case data0 "flip_byte film.bin.pz00000 17" "$(damaged 00000)"
+check join_case data5 "flip_byte film.bin.pz00005 70" "$(damaged 00005)"
+check join_case data9 "flip_byte film.bin.pz00009 40" "$(damaged 00009)"
+check join_case lastbyte "flip_byte film.bin.pz00009 66" "$(damaged 00009)"
+check join_case two "flip_byte film.bin.pz00008 20; flip_byte film.bin.pz00002 99" "$(damaged 00002)"
+# Damage in a header is met by the header check, which comes first; in the start part's header, by
+# the program's own check of the start part.
+check join_case header5 "flip_byte film.bin.pz00005 13" "Teildatei 00005 passt nicht zur Startteildatei."
+check join_case header9 "flip_byte film.bin.pz00009 0" \
+    "Fehler beim Lesen aus Teildatei 00009 aufgetreten oder falsches Dateiformat vorhanden."
+check join_case header0 "flip_byte film.bin.pz00000 3" \
+    "Fehler beim Lesen aus der Startteildatei aufgetreten oder falsches Dateiformat vorhanden."
+
+# A checksum file that does not list exactly the start part's series.
+check join_case missingline "lines film.bin.pz.sha256 'lines[:4] + lines[5:]'" "$MISFIT"
+check join_case extraline "lines film.bin.pz.sha256 'lines[:10] + [lines[9].replace(\"00009\", \"00010\")] + lines[10:]'" "$MISFIT"
+check join_case reordered "lines film.bin.pz.sha256 'lines[:3] + [lines[4], lines[3]] + lines[5:]'" "$MISFIT"
+check join_case malformed "lines film.bin.pz.sha256 'lines[:6] + [lines[6][:63] + lines[6][64:]] + lines[7:]'" "$MISFIT"
+check join_case nosource "lines film.bin.pz.sha256 'lines[:10]'" "$MISFIT"
+mkdir "$work/other"
+make_source "$work/other/clip.bin" 950 4
+(cd "$work/other" && python3 "$series" write clip.bin 117 clip.bin && sha256sum clip.bin.pz0000? clip.bin >clip.bin.pz.sha256)
+check join_case otherseries "cp '$work/other/clip.bin.pz.sha256' film.bin.pz.sha256" "$MISFIT"
+
+# What sha256sum writes, in text and in binary mode with Windows' line ends, is taken; a series
+# without the file joins as it always did.
+check join_case sha256sum "sha256sum film.bin.pz0000? >film.bin.pz.sha256 && sha256sum '$work/original/film.bin' | sed 's|  .*|  film.bin|' >>film.bin.pz.sha256"
+check join_case binarycrlf "sha256sum -b film.bin.pz0000? | sed 's/\$/\r/' >film.bin.pz.sha256 && sha256sum -b '$work/original/film.bin' | sed 's|\*.*|*film.bin\r|' >>film.bin.pz.sha256"
+check join_case nochecksum "rm film.bin.pz.sha256"
+check join_case plain ":"
+
+# Part 3 replaced after the checking pass, while Mender is held at the creation of the join file
+# (a name beside the target, or the folder itself where the file gets no name): its header is sound,
+# its data another source's. The proof names it, and the target keeps its bytes. strace stops each
+# thread at its first open there; the program's own later look at the join file is let go at once.
+replaced() {
+    local folder pid child
+    folder=$(fresh_copy replaced)
+    make_source "$work/other.bin" 950 7
+    python3 "$series" write "$work/other.bin" 117 "$work/other"
+    # The sanitizers' leak check cannot run under ptrace (this runs in a check's own subshell).
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+    start replaced strace -f -qq -o "$work/hold.strace" -P "$folder/film.bin.join0" -P "$folder" \
+        -e trace=openat -e inject=openat:signal=SIGSTOP:when=1 "$bin/Mender" "$(quoted "$folder/film.bin.pz00000")"
+    pid=$(program_pid replaced)
+    # strace notes the stop in its log; every thread then stays stopped until it is continued.
+    held() {
+        child=$(ps -o pid= --ppid "$pid" | tr -d ' ')
+        [ -n "$child" ] && grep -q -- "--- stopped by SIGSTOP ---" "$work/hold.strace" 2>/dev/null
+    }
+    within 60 held || fail "replaced: Mender was not held at its join file"
+    cp "$work/other.pz00003" "$folder/film.bin.pz00003"
+    # Continued until it ends, the loop with it.
+    (while kill -CONT "$child" 2>/dev/null; do sleep 0.05; done) &
+    expect_box replaced "Fehler" "Die zusammengefügten Daten aus Teildatei 00003 stimmen nicht mit ihrer Prüfsumme überein." 30
+    wait_end replaced 30
+    [ "$(cat "$folder/film.bin")" = "keep me" ] || fail "replaced: the file of the target's name was changed"
+    [ -z "$(ls "$folder" | grep -F .join || true)" ] || fail "replaced: a join file was left"
+}
+check replaced
+
+finish
