@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "../core/handle_table.h"
+#include "object_wait.h"
 #include "semaphore_state.h"
 
 HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES semaphoreAttributes, LONG initialCount, LONG maximumCount,
@@ -57,9 +58,7 @@ DWORD WaitForSemaphore(SemaphoreState* state, DWORD milliseconds)
 {
     std::unique_lock<std::mutex> guard(state->lock);
     auto raised = [state] { return state->count > 0; };
-    if (milliseconds == INFINITE)
-        state->raised.wait(guard, raised);
-    else if (!state->raised.wait_for(guard, std::chrono::milliseconds(milliseconds), raised))
+    if (!WaitForCondition(&state->raised, &guard, milliseconds, raised))
         return WAIT_TIMEOUT;
     state->count -= 1;
     return WAIT_OBJECT_0;

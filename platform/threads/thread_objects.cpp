@@ -15,6 +15,7 @@
 #include "../core/error_codes.h"
 #include "../core/handle_table.h"
 #include "../core/process_end.h"
+#include "object_wait.h"
 #include "semaphore_state.h"
 
 struct ThreadState {
@@ -148,11 +149,7 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
     ThreadState* state = record->thread.get();
     std::unique_lock<std::mutex> guard(state->lock);
     auto hasEnded = [state] { return state->ended == 1; };
-    if (milliseconds == INFINITE) {
-        state->endedSignal.wait(guard, hasEnded);
-        return WAIT_OBJECT_0;
-    }
-    if (state->endedSignal.wait_for(guard, std::chrono::milliseconds(milliseconds), hasEnded))
+    if (WaitForCondition(&state->endedSignal, &guard, milliseconds, hasEnded))
         return WAIT_OBJECT_0;
     return WAIT_TIMEOUT;
 }

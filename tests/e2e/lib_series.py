@@ -86,11 +86,12 @@ def check(source, part_size, base):
 
 def begun(source, part_size, base):
     """(k, None) when parts 0 .. k-1 of the series are there, complete, and nothing else of BASE's name
-    is; (k, problem) otherwise."""
+    is but, beside the whole series, its checksum file; (k, problem) otherwise."""
     source_size = os.path.getsize(source)
     count = 0
+    parts = list(layout(source_size, part_size))
     with open(source, "rb") as data:
-        for index, file_size in layout(source_size, part_size):
+        for index, file_size in parts:
             name = part_name(base, index)
             if not os.path.exists(name):
                 break
@@ -100,6 +101,8 @@ def begun(source, part_size, base):
             count = index + 1
     folder, prefix = os.path.split(os.path.abspath(base))
     expected = {os.path.basename(part_name(base, index)) for index in range(count)}
+    if count == len(parts):
+        expected.add(os.path.basename(base) + ".pz.sha256")
     for name in os.listdir(folder):
         if name.startswith(prefix) and name != prefix and name not in expected:
             return count, "%s is there beside the %d complete parts" % (name, count)

@@ -7,11 +7,17 @@
 # the part size dialog Ctrl+C stays Esc, and a stop signal ends it with nothing written.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
 
-# 100000 parts of one data byte each: long enough to act on at any point of the progress.
-make_source "$work/long.bin" 100000 6
+# 30000 parts of one data byte each: long enough to act on at any point of the progress, short
+# enough for 80 runs.
+make_source "$work/long.bin" 30000 6
 mkdir "$work/join"
 python3 "$series" write "$work/long.bin" 18 "$work/join/film.bin"
-echo "keep me" >"$work/join/film.bin"
+# With its checksum file, so that the join's hashing threads are stopped too.
+(cd "$work/join" && sha256sum film.bin.pz* && sha256sum <"$work/long.bin" | sed 's/-$/film.bin/') \
+    >"$work/film.bin.pz.sha256"
+mv "$work/film.bin.pz.sha256" "$work/join/"
+echo "keep me" >"$work/old"
+cp "$work/old" "$work/join/film.bin"
 
 # The order of the progress window's phases, and the status line's phase and percentage.
 phase_rank() {
@@ -49,18 +55,18 @@ stop() {
     esac
 }
 
-# ended_as NAME HOW STATUS LINE FINISHED: the program ended by the stop, or, when it had finished
-# before (FINISHED 1: its summary showed), as the stop ends that box: Ctrl+C closes it. A stop signal
-# gives the terminal back and leaves LINE (or, at the summary, the layer's own) on it.
+# ended_as NAME HOW STATUS LINE FINISHED: the program, which has ended, ended by the stop as it
+# should. A stop signal gives the terminal back and leaves LINE on it; when the run had finished
+# (FINISHED 1: its summary showed, or was about to), the layer's own line for the summary instead, or,
+# for Ctrl+C that came while the summary showed, nothing: there Ctrl+C closes the box.
 ended_as() {
     local name=$1 how=$2 status=$3 line=$4 finished=$5
-    terminal=$name
-    on_screen "$PATIENCE" ended "$name" || fail "$name: still running after the stop (its screen stood still for $PATIENCE s)"
-    if [ "$how" = ctrl-c ] && [ "$finished" = 1 ]; then
-        status=0
-        line=
-    elif [ "$finished" = 1 ] && [ "$how" != kill ]; then
+    if [ "$finished" = 1 ] && [ "$how" != kill ]; then
         line="abgebrochen: Zusammenfassung"
+        if [ "$how" = ctrl-c ] && ! screen "$name" -J | grep -qF -- "$line"; then
+            status=0
+            line=
+        fi
     fi
     if [ "$how" = kill ]; then
         # Nothing can give the terminal back after kill -9.
@@ -71,6 +77,12 @@ ended_as() {
     if [ -n "$line" ]; then
         screen "$name" -J | grep -qF -- "$line" || fail "$name: the screen does not show \"$line\""
     fi
+}
+
+# ends_after_stop NAME: the program ends after the stop.
+ends_after_stop() {
+    terminal=$1
+    on_screen "$PATIENCE" ended "$1" || fail "$1: still running after the stop (its screen stood still for $PATIENCE s)"
 }
 
 JOIN_POINTS="geprüft:10 geprüft:30 geprüft:50 geprüft:70 geprüft:90 zusammengefügt:10 zusammengefügt:30 zusammengefügt:50 zusammengefügt:70 zusammengefügt:90"
@@ -85,15 +97,17 @@ for how in kill term hup ctrl-c; do
         terminal=$name
         on_screen "$PATIENCE" reached "$name" "${point%%:*}" "${point##*:}" ||
             fail "$name: never came to $point (its screen stood still for $PATIENCE s)"
-        finished=0
-        shows "$name" "Zusammenfassung" && finished=1
         status=$(stop "$name" "$how")
-        ended_as "$name" "$how" "$status" "$UNCHANGED" "$finished"
-        if [ "$(cat "$work/join/film.bin")" != "keep me" ]; then
+        ends_after_stop "$name"
+        # Whether the run had finished when the stop came: the target is then the complete join.
+        finished=0
+        if ! cmp -s "$work/old" "$work/join/film.bin"; then
             cmp -s "$work/long.bin" "$work/join/film.bin" || fail "$name: the target is neither the old one nor the join"
-            echo "keep me" >"$work/join/film.bin"
+            finished=1
+            cp "$work/old" "$work/join/film.bin"
         fi
-        left=$(ls "$work/join" | grep -v '\.pz[0-9]\{5\}$' | grep -vx film.bin || true)
+        ended_as "$name" "$how" "$status" "$UNCHANGED" "$finished"
+        left=$(ls "$work/join" | grep -v '\.pz[0-9]\{5\}$' | grep -vx -e film.bin -e film.bin.pz.sha256 || true)
         [ -z "$left" ] || fail "$name: left beside the target: $left"
         end_terminal "$name"
         runs=$((runs + 1))
@@ -111,10 +125,11 @@ for how in kill term hup ctrl-c; do
         terminal=$name
         on_screen "$PATIENCE" reached "$name" "${point%%:*}" "${point##*:}" ||
             fail "$name: never came to $point (its screen stood still for $PATIENCE s)"
-        finished=0
-        shows "$name" "Zusammenfassung" && finished=1
         status=$(stop "$name" "$how")
-        on_screen "$PATIENCE" ended "$name" || fail "$name: still running after the stop (its screen stood still for $PATIENCE s)"
+        ends_after_stop "$name"
+        # Whether the split had finished when the stop came: its checksum file is then there.
+        finished=0
+        [ ! -e "$folder/long.bin.pz.sha256" ] || finished=1
         count=$(python3 "$series" begun "$folder/long.bin" 18) || fail "$name: more than complete parts on disk"
         if [ "$count" = 0 ]; then
             line="abgebrochen: keine Teildatei geschrieben"

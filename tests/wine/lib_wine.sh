@@ -108,6 +108,12 @@ program_ended() {
     ! kill -0 "$program_pid" 2>/dev/null
 }
 
+# kill_program: ends the program started last outright, as a kill from outside does: the Windows
+# process itself (run-under-wine's child of the program's name), not the script that started it.
+kill_program() {
+    pkill -KILL -P "$program_pid" -x "$program_name" || fail "no Windows process $program_name to kill"
+}
+
 # run_command_text TEXT FILE: what Explorer does with a command text: %1 becomes the file's path,
 # the text is split by the Windows rules, and its first part names the program that is started
 # with the rest as its command line.

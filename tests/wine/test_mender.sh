@@ -91,7 +91,7 @@ mv "$work/long/film.bin.pz00002" "$work/long/film.bin.pz00001"
 mv "$work/long/swap" "$work/long/film.bin.pz00002"
 start Mender.exe "$(windows_path "$work/long/film.bin.pz00000")"
 wait_window "Parcella - Zusammenfügung (*"
-kill -KILL "$program_pid"
+kill_program
 within "$PATIENCE" program_ended || fail "killed: Mender.exe still runs after $PATIENCE s"
 wait "$program_pid" 2>/dev/null || true
 program_pid=
