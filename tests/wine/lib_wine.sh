@@ -109,9 +109,19 @@ program_ended() {
 }
 
 # kill_program: ends the program started last outright, as a kill from outside does: the Windows
-# process itself (run-under-wine's child of the program's name), not the script that started it.
+# process itself, not the script that started it. Wine runs a program of its own architecture as its
+# child and one of the other through start.exe, so the process is found by its image: its first
+# argument is the image's path, as the test gave it or as Windows names it.
 kill_program() {
-    pkill -KILL -P "$program_pid" -x "$program_name" || fail "no Windows process $program_name to kill"
+    local pid image found=()
+    for pid in $(pgrep -x "${program_name:0:15}"); do
+        image=$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -1)
+        if [ "$image" = "$work/$program_name" ] || [ "$image" = "$program_image" ]; then
+            found+=("$pid")
+        fi
+    done
+    [ ${#found[@]} -gt 0 ] || fail "no Windows process of $program_image to kill"
+    kill -KILL "${found[@]}"
 }
 
 # run_command_text TEXT FILE: what Explorer does with a command text: %1 becomes the file's path,
