@@ -27,7 +27,9 @@ jobs=$(nproc)
 # What the run started ends with it, also when it is stopped: the X display, and the Wine server of
 # the project's prefix.
 display_pid=
+streams=()
 end_run() {
+    [ ${#streams[@]} -eq 0 ] || kill "${streams[@]}" 2>/dev/null || true
     [ -z "$display_pid" ] || kill "$display_pid" 2>/dev/null || true
     if [ -d "$root/build/wine-prefix" ] && command -v wineserver >/dev/null; then
         WINEPREFIX=$root/build/wine-prefix wineserver -k 2>/dev/null || true
@@ -49,13 +51,50 @@ if [ -z "${DISPLAY:-}" ] && [[ " ${presets[*]} " == *" windows-"* ]]; then
     start_display
 fi
 
-failed=()
+# The presets' tests run side by side, each stream into a log of its own that is shown when the
+# stream ends: each Linux preset alone, the Windows presets one after the other, since they share
+# the Wine prefix (its registry and program folders). A stream that fails names its presets in
+# its verdict file.
+run_stream() {
+    local preset
+    for preset in "$@"; do
+        echo "== test $preset"
+        ctest --preset "$preset" -j "$jobs" || echo "$preset" >>"$verdicts"
+    done
+}
+verdicts=$(mktemp)
+windows=()
+declare -A stream_log
+declare -a stream_name
 for preset in "${presets[@]}"; do
-    echo "== test $preset"
-    if ! ctest --preset "$preset" -j "$jobs"; then
-        failed+=("$preset")
-    fi
+    case $preset in
+    windows-*) windows+=("$preset") ;;
+    *)
+        stream_log[$preset]=$root/build/test-$preset.log
+        run_stream "$preset" >"${stream_log[$preset]}" 2>&1 &
+        streams+=($!)
+        stream_name[$!]=$preset
+        ;;
+    esac
 done
+if [ ${#windows[@]} -gt 0 ]; then
+    stream_log[windows]=$root/build/test-windows.log
+    run_stream "${windows[@]}" >"${stream_log[windows]}" 2>&1 &
+    streams+=($!)
+    stream_name[$!]=windows
+fi
+echo "== testing ${presets[*]} side by side (logs: build/test-*.log)"
+while [ ${#streams[@]} -gt 0 ]; do
+    wait -n -p ended "${streams[@]}" || true
+    cat "${stream_log[${stream_name[$ended]}]}"
+    remaining=()
+    for pid in "${streams[@]}"; do
+        [ "$pid" = "$ended" ] || remaining+=("$pid")
+    done
+    streams=("${remaining[@]}")
+done
+mapfile -t failed <"$verdicts"
+rm -f "$verdicts"
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "test-all: FAILED in ${failed[*]}" >&2

@@ -179,15 +179,23 @@ click cleaver "Abbrechen" 0 press
 check expect_restored cleaver 0
 
 # --- 100000 reports, the split's number of parts for a source of 100000 bytes in 18-byte parts:
-# drawing is coalesced, so the worker is not slower with a terminal than without one.
-"$show" --automation --total 100000 --timing "$work/alone.seconds" </dev/null ||
-    fail "benchmark: the run without a terminal failed"
-start bench "$show" --total 100000 --timing "$work/drawn.seconds"
-expect_restored bench 0
-alone=$(cat "$work/alone.seconds")
-drawn=$(cat "$work/drawn.seconds")
-echo "100000 reports: ${alone} s without a terminal, ${drawn} s drawn in a terminal"
-awk -v a="$alone" -v d="$drawn" 'BEGIN { exit !(d <= 2 * a + 1) }' ||
-    fail "benchmark: ${drawn} s with the terminal against ${alone} s without"
+# drawing is coalesced, so the worker is not slower with a terminal than without one. A drawing that
+# is not coalesced is slower in every pair of runs; other work on the machine slows one run of a
+# pair now and then, so one pair of three within the bound is enough.
+coalesced=0
+for pair in 1 2 3; do
+    "$show" --automation --total 100000 --timing "$work/alone.seconds" </dev/null ||
+        fail "benchmark: the run without a terminal failed"
+    start "bench_$pair" "$show" --total 100000 --timing "$work/drawn.seconds"
+    expect_restored "bench_$pair" 0
+    alone=$(cat "$work/alone.seconds")
+    drawn=$(cat "$work/drawn.seconds")
+    echo "100000 reports: ${alone} s without a terminal, ${drawn} s drawn in a terminal"
+    if awk -v a="$alone" -v d="$drawn" 'BEGIN { exit !(d <= 2 * a + 1) }'; then
+        coalesced=1
+        break
+    fi
+done
+[ "$coalesced" = 1 ] || fail "benchmark: slower with the terminal than twice the time without, plus 1 s, in three pairs of runs"
 
 finish
