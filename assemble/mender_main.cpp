@@ -14,10 +14,10 @@
 #include "message_boxes.h"
 #include "part_file.h"
 #include "part_header_check.h"
+#include "program_start.h"
 #include "progress_dialog.h"
 #include "progress_resource.h"
 #include "series_checksums.h"
-#include "settings_store.h"
 #include "start_part_suffix.h"
 #include "text_routines.h"
 #include "win_api.h"
@@ -76,26 +76,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     time_t startTime = time(nullptr);
 
-    if (commandLine[0] == '\0')
+    uint32_t settingBytes = 0;
+    if (StartFileProgram(commandLine, ICC_PROGRESS_CLASS,
+                         "Fehler beim Initialisieren der Steuerelementklassen aufgetreten.", &settingBytes) != 1)
         return 0;
 
-    INITCOMMONCONTROLSEX controls = {};
-    controls.dwSize = sizeof(INITCOMMONCONTROLSEX);
-    controls.dwICC = ICC_PROGRESS_CLASS;
-    if (InitCommonControlsEx(&controls) != 1) {
-        ShowError("Fehler beim Initialisieren der Steuerelementklassen aufgetreten.");
-        return 0;
-    }
-
-    uint16_t megabytes = 0;
-    LoadBufferSetting(&megabytes);
-    if (SaveBufferSetting(megabytes) != 1) {
-        ShowError("Fehler beim Laden der Konfiguration aufgetreten.");
-        return 0;
-    }
-    uint32_t settingBytes = static_cast<uint32_t>(megabytes) << 20;
-
-    StripQuotes(commandLine);
     if (HasStartPartSuffix(commandLine) != 1) {
         ShowError("Der Dateiname der Startteildatei weist nicht die korrekte Endung auf.");
         return 0;

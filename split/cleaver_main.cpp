@@ -11,8 +11,8 @@
 #include "message_boxes.h"
 #include "part_file.h"
 #include "part_size_dialog.h"
+#include "program_start.h"
 #include "progress_dialog.h"
-#include "settings_store.h"
 #include "split_job.h"
 #include "text_routines.h"
 #include "win_api.h"
@@ -104,26 +104,11 @@ static void ShowSplitSummary(const SplitRun* run)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
-    if (commandLine[0] == '\0')
+    uint32_t settingBytes = 0;
+    if (StartFileProgram(commandLine, ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS,
+                         "Fehler beim Initialisieren der Steuerelementklassen.", &settingBytes) != 1)
         return 0;
 
-    INITCOMMONCONTROLSEX controls = {};
-    controls.dwSize = sizeof(INITCOMMONCONTROLSEX);
-    controls.dwICC = ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS;
-    if (InitCommonControlsEx(&controls) != 1) {
-        ShowError("Fehler beim Initialisieren der Steuerelementklassen.");
-        return 0;
-    }
-
-    uint16_t megabytes = 0;
-    LoadBufferSetting(&megabytes);
-    if (SaveBufferSetting(megabytes) != 1) {
-        ShowError("Fehler beim Laden der Konfiguration aufgetreten.");
-        return 0;
-    }
-    uint32_t settingBytes = static_cast<uint32_t>(megabytes) << 20;
-
-    StripQuotes(commandLine);
     // A path whose part names would not fit the worker's name buffer is refused like one that cannot
     // be opened, before anything is written.
     if (PartNamesFit(commandLine) != 1) {
