@@ -44,8 +44,8 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
         return;
     }
 
-    INT_PTR choice = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PART_SIZE), nullptr, PartSizeDialogProc,
-                                     reinterpret_cast<LPARAM>(&run->partSize));
+    INT_PTR choice = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PART_SIZE), NULL, PartSizeDialogProc,
+                                     (LPARAM)&run->partSize);
     if (choice == -1) {
         ShowError("Ein Programmfehler ist aufgetreten.");
         return;
@@ -53,7 +53,7 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
     if (choice != IDOK)
         return;
 
-    if (run->sourceSize <= static_cast<uint64_t>(run->partSize)) {
+    if (run->sourceSize <= (uint64_t)run->partSize) {
         ShowInfo("Die Quelldatei wäre kleiner als eine Teildatei.\n\nDie Quelldatei wird nicht geteilt.");
         return;
     }
@@ -63,11 +63,11 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
         return;
     }
 
-    run->startTime = time(nullptr);
+    run->startTime = time(NULL);
 
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, run->partSize);
     uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
-    if (buffer == nullptr) {
+    if (buffer == NULL) {
         ShowError("Fehler beim Anfordern von Speicher für die Quelldatei aufgetreten.");
         return;
     }
@@ -80,8 +80,8 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
     job.buffer = buffer;
     job.bufferSize = bufferSize;
 
-    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, ProgressDialogProc,
-                                     reinterpret_cast<LPARAM>(&job));
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ProgressDialogProc,
+                                     (LPARAM)&job);
     if (result == 0)
         run->succeeded = 1;
     else
@@ -99,7 +99,7 @@ static void ShowSplitSummary(const SplitRun* run)
                "%lu Teildateien à %lu Bytes\n\n"
                "Dauer der Aufteilung: %lu Minuten und %.2lu Sekunden",
                run->sourceSize, run->partCount, run->partSize, seconds / 60, seconds % 60);
-    ShowMessageBox(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
+    ShowMessageBox(NULL, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
@@ -115,8 +115,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         ShowError("Fehler beim Öffnen der Quelldatei aufgetreten.");
         return 0;
     }
-    HANDLE source = CreateFileA(commandLine, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_RANDOM_ACCESS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE source = CreateFileA(commandLine, GENERIC_READ, 0, NULL, OPEN_EXISTING,
+                                FILE_FLAG_RANDOM_ACCESS | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
     if (source == INVALID_HANDLE_VALUE) {
         ShowError("Fehler beim Öffnen der Quelldatei aufgetreten.");
         return 0;
