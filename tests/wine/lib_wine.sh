@@ -109,9 +109,17 @@ program_ended() {
 }
 
 # kill_program: ends the program started last outright, as a kill from outside does: the Windows
-# process itself (run-under-wine's child of the program's name), not the script that started it.
+# process itself, not the script that started it. It is the process of the program's name that
+# carries this test's mark: Wine starts a 64-bit program through start.exe, and its process then
+# hangs below init rather than below run-under-wine.
 kill_program() {
-    pkill -KILL -P "$program_pid" -x "$program_name" || fail "no Windows process $program_name to kill"
+    local pid killed=0
+    for pid in $(pgrep -x "$program_name"); do
+        if grep -qzx "PARCELLA_TEST_MARK=$work" "/proc/$pid/environ" 2>/dev/null && kill -KILL "$pid" 2>/dev/null; then
+            killed=1
+        fi
+    done
+    [ $killed = 1 ] || fail "no Windows process $program_name to kill"
 }
 
 # run_command_text TEXT FILE: what Explorer does with a command text: %1 becomes the file's path,
