@@ -14,10 +14,10 @@
 #include "message_boxes.h"
 #include "part_file.h"
 #include "part_header_check.h"
+#include "program_start.h"
 #include "progress_dialog.h"
 #include "progress_resource.h"
 #include "series_checksums.h"
-#include "settings_store.h"
 #include "start_part_suffix.h"
 #include "text_routines.h"
 #include "win_api.h"
@@ -38,12 +38,12 @@ struct SeriesLayout {
 // be joined; 0 after the failure's box was shown.
 static uint8_t ReadStartPart(const char* startPartPath, SeriesLayout* series)
 {
-    HANDLE startPart = CreateFileA(startPartPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE startPart = CreateFileA(startPartPath, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
     if (startPart == INVALID_HANDLE_VALUE) {
         ShowError("Fehler beim Öffnen der Startteildatei aufgetreten.");
         return 0;
     }
-    if (CheckPartHeader(startPart, 1, &series->partSize, nullptr, &series->totalSize) != 1) {
+    if (CheckPartHeader(startPart, 1, &series->partSize, NULL, &series->totalSize) != 1) {
         CloseHandle(startPart);
         ShowError(START_PART_REFUSED);
         return 0;
@@ -69,33 +69,18 @@ static void ShowAssembleSummary(const SeriesLayout* series, time_t startTime)
                "Die %lu Teildateien wurden zusammengefügt in eine %I64u Bytes große Datei.\n\n"
                "Dauer der Zusammenfügung: %lu Minuten und %.2lu Sekunden",
                series->partCount, series->totalSize, seconds / 60, seconds % 60);
-    ShowMessageBox(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
+    ShowMessageBox(NULL, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
-    time_t startTime = time(nullptr);
+    time_t startTime = time(NULL);
 
-    if (commandLine[0] == '\0')
+    uint32_t settingBytes = 0;
+    if (StartFileProgram(commandLine, ICC_PROGRESS_CLASS,
+                         "Fehler beim Initialisieren der Steuerelementklassen aufgetreten.", &settingBytes) != 1)
         return 0;
 
-    INITCOMMONCONTROLSEX controls = {};
-    controls.dwSize = sizeof(INITCOMMONCONTROLSEX);
-    controls.dwICC = ICC_PROGRESS_CLASS;
-    if (InitCommonControlsEx(&controls) != 1) {
-        ShowError("Fehler beim Initialisieren der Steuerelementklassen aufgetreten.");
-        return 0;
-    }
-
-    uint16_t megabytes = 0;
-    LoadBufferSetting(&megabytes);
-    if (SaveBufferSetting(megabytes) != 1) {
-        ShowError("Fehler beim Laden der Konfiguration aufgetreten.");
-        return 0;
-    }
-    uint32_t settingBytes = static_cast<uint32_t>(megabytes) << 20;
-
-    StripQuotes(commandLine);
     if (HasStartPartSuffix(commandLine) != 1) {
         ShowError("Der Dateiname der Startteildatei weist nicht die korrekte Endung auf.");
         return 0;
@@ -105,7 +90,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     if (ReadStartPart(commandLine, &series) != 1)
         return 0;
     // A checksum file beside the start part must fit it before anything is written.
-    uint8_t* digests = nullptr;
+    uint8_t* digests = NULL;
     if (ReadSeriesChecksums(commandLine, series.partCount, &digests) != 1)
         return 0;
 
@@ -113,9 +98,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
     // The joined file's path: the start part's path without ".pz00000"; beside it the join file's.
     uint32_t targetLength = StringLength(commandLine) - START_PART_SUFFIX_LENGTH;
-    char* targetPath = static_cast<char*>(std::malloc(targetLength + 1));
-    char* joinPath = static_cast<char*>(std::malloc(targetLength + JOIN_SUFFIX_LENGTH + 1));
-    if (buffer == nullptr || targetPath == nullptr || joinPath == nullptr) {
+    char* targetPath = (char*)std::malloc(targetLength + 1);
+    char* joinPath = (char*)std::malloc(targetLength + JOIN_SUFFIX_LENGTH + 1);
+    if (buffer == NULL || targetPath == NULL || joinPath == NULL) {
         FreeExchangeBuffer(buffer);
         std::free(targetPath);
         std::free(joinPath);
@@ -139,7 +124,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     job.totalSize = series.totalSize;
     job.partSize = series.partSize;
     job.partCount = series.partCount;
-    job.target = nullptr;
+    job.target = NULL;
     job.targetPath = targetPath;
     job.joinPath = joinPath;
     job.joinMarked = 0;
@@ -149,8 +134,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     job.failureShown = 0;
     job.digests = digests;
 
-    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, ProgressDialogProc,
-                                     reinterpret_cast<LPARAM>(&job));
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ProgressDialogProc,
+                                     (LPARAM)&job);
 
     uint8_t placed = CompleteJoin(&job, result == 0 ? 1 : 0);
     FreeExchangeBuffer(buffer);

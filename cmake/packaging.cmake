@@ -44,11 +44,10 @@ if(WIN32)
 
     # The uninstaller's helper, which removes the setting and the integration with Steward's own
     # code; the setup program carries it, the program folder does not.
-    add_executable(remove_entries WIN32 ${PROJECT_SOURCE_DIR}/packaging/remove_entries.cpp)
-    target_link_libraries(remove_entries PRIVATE parcella_flags parcella_common)
+    parcella_add_tool(remove_entries WIN32 SOURCES ${PROJECT_SOURCE_DIR}/packaging/remove_entries.cpp
+        LINKS parcella_common RESOURCES ${PROJECT_SOURCE_DIR}/packaging/remove_entries.rc
+        FOLDER ${PROJECT_BINARY_DIR}/packaging)
     target_link_options(remove_entries PRIVATE -s)
-    set_target_properties(remove_entries PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
-    parcella_add_resources(remove_entries ${PROJECT_SOURCE_DIR}/packaging/remove_entries.rc)
 
     # The setup program: the template is found on the module path; it reads these settings.
     list(APPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging)

@@ -50,3 +50,25 @@ function(parcella_add_program name)
         add_dependencies(${lower_name}_icons ${name})
     endif()
 endfunction()
+
+# A tool beside the programs in one call:
+#
+#   parcella_add_tool(NAME SOURCES a.cpp ... [LINKS target ...] [RESOURCES file.rc ...] [WIN32] [FOLDER dir])
+#
+# builds NAME with the project's flags, linked with LINKS and carrying the dialogs and icons of the
+# .rc files: a GUI program with WIN32, into FOLDER of the build (the programs' bin/ unless given).
+function(parcella_add_tool name)
+    cmake_parse_arguments(PARSE_ARGV 1 tool "WIN32" "FOLDER" "SOURCES;LINKS;RESOURCES")
+    if(tool_WIN32)
+        add_executable(${name} WIN32 ${tool_SOURCES})
+    else()
+        add_executable(${name} ${tool_SOURCES})
+    endif()
+    target_link_libraries(${name} PRIVATE parcella_flags ${tool_LINKS})
+    if(tool_FOLDER)
+        set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${tool_FOLDER})
+    endif()
+    foreach(rc_file ${tool_RESOURCES})
+        parcella_add_resources(${name} ${rc_file})
+    endforeach()
+endfunction()

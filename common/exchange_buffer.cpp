@@ -15,16 +15,16 @@ uint32_t ExchangeBufferSize(uint32_t settingBytes, uint32_t partSize)
 // fast when both start at the same offset within a cache line (0.55 s against 1.0 s for 1 GiB on an
 // AMD EPYC), so the buffer starts PART_HEADER_SIZE bytes past a 2 MiB boundary: in step with every
 // part's data, and with whole huge-page extents behind it.
-static const std::align_val_t EXCHANGE_ALIGNMENT = std::align_val_t(size_t(2) << 20);
+static const std::align_val_t EXCHANGE_ALIGNMENT = (std::align_val_t)((size_t)2 << 20);
 
 static uint8_t* AllocateInStep(uint32_t bufferSize)
 {
-    if (size_t(bufferSize) > SIZE_MAX - PART_HEADER_SIZE)
-        return nullptr;  // cannot happen for a valid setting; a 32-bit size must not wrap
-    void* block = ::operator new[](size_t(bufferSize) + PART_HEADER_SIZE, EXCHANGE_ALIGNMENT, std::nothrow);
-    if (block == nullptr)
-        return nullptr;
-    return static_cast<uint8_t*>(block) + PART_HEADER_SIZE;
+    if ((size_t)bufferSize > SIZE_MAX - PART_HEADER_SIZE)
+        return NULL;  // cannot happen for a valid setting; a 32-bit size must not wrap
+    void* block = ::operator new[]((size_t)bufferSize + PART_HEADER_SIZE, EXCHANGE_ALIGNMENT, std::nothrow);
+    if (block == NULL)
+        return NULL;
+    return (uint8_t*)block + PART_HEADER_SIZE;
 }
 
 // The setting is the largest buffer wanted ("Max. Übertragungsspeicher"). A process that cannot have
@@ -33,22 +33,22 @@ static uint8_t* AllocateInStep(uint32_t bufferSize)
 // since the system's own pages sit at its middle. A smaller buffer only means more chunks.
 uint8_t* AllocateExchangeBuffer(uint32_t* bufferSize)
 {
-    const uint32_t smallest = uint32_t(1) << 20;
+    const uint32_t smallest = (uint32_t)1 << 20;
     uint32_t size = *bufferSize;
     for (;;) {
         uint8_t* buffer = AllocateInStep(size);
-        if (buffer != nullptr) {
+        if (buffer != NULL) {
             *bufferSize = size;
             return buffer;
         }
         if (size <= smallest)
-            return nullptr;
+            return NULL;
         size = size / 2 > smallest ? size / 2 : smallest;
     }
 }
 
 void FreeExchangeBuffer(uint8_t* buffer)
 {
-    if (buffer != nullptr)
+    if (buffer != NULL)
         ::operator delete[](buffer - PART_HEADER_SIZE, EXCHANGE_ALIGNMENT);
 }

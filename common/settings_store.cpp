@@ -12,11 +12,11 @@ void LoadBufferSetting(uint16_t* megabytes)
         BYTE data[4] = {0, 0, 0, 0};
         DWORD length = sizeof(data);
         DWORD type = REG_NONE;
-        LONG status = RegQueryValueExA(key, BUFFER_SIZE_VALUE, nullptr, &type, data, &length);
+        LONG status = RegQueryValueExA(key, BUFFER_SIZE_VALUE, NULL, &type, data, &length);
         // Only the low 16 bits of the stored number count; a value shorter than 4 bytes is as
         // malformed as a longer one.
         if (status == ERROR_SUCCESS && type == REG_DWORD && length == sizeof(data)) {
-            uint16_t low = static_cast<uint16_t>(data[0] | (data[1] << 8));
+            uint16_t low = (uint16_t)(data[0] | (data[1] << 8));
             if (low >= 1 && low <= MAX_BUFFER_MB)
                 setting = low;
         }
@@ -30,11 +30,11 @@ uint8_t SaveBufferSetting(uint16_t megabytes)
     if (megabytes == 0 || megabytes > MAX_BUFFER_MB)
         return 0;
     HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, SETTINGS_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, SETTINGS_KEY, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        NULL, &key, NULL) != ERROR_SUCCESS)
         return 0;
     // Little-endian 32 bits with the upper half zero.
-    const BYTE data[4] = {static_cast<BYTE>(megabytes & 0xFF), static_cast<BYTE>(megabytes >> 8), 0, 0};
+    const BYTE data[4] = {(BYTE)(megabytes & 0xFF), (BYTE)(megabytes >> 8), 0, 0};
     uint8_t stored = RegSetValueExA(key, BUFFER_SIZE_VALUE, 0, REG_DWORD, data, sizeof(data)) == ERROR_SUCCESS ? 1 : 0;
     RegCloseKey(key);
     return stored;
@@ -51,7 +51,7 @@ uint8_t RemoveSettings(void)
     // Another product of the maker (or the product key, if it could not go) keeps the company key.
     char name[1024];
     DWORD nameLength = sizeof(name);
-    LONG firstSubkey = RegEnumKeyExA(company, 0, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
+    LONG firstSubkey = RegEnumKeyExA(company, 0, name, &nameLength, NULL, NULL, NULL, NULL);
     RegCloseKey(company);
 
     if (firstSubkey == ERROR_SUCCESS)

@@ -19,8 +19,8 @@ namespace {
 LONG CreateOrOpen(HKEY parent, const char* subKey, HKEY* key)
 {
     char name[SYSTEM_TEXT_SIZE];
-    return RegCreateKeyExA(parent, SystemText(subKey, name, sizeof(name)), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_ALL_ACCESS, nullptr, key, nullptr);
+    return RegCreateKeyExA(parent, SystemText(subKey, name, sizeof(name)), 0, NULL, REG_OPTION_NON_VOLATILE,
+                           KEY_ALL_ACCESS, NULL, key, NULL);
 }
 
 LONG DeleteKey(HKEY parent, const char* subKey)
@@ -32,12 +32,12 @@ LONG DeleteKey(HKEY parent, const char* subKey)
 // Texts are stored with their terminating zero.
 LONG WriteText(HKEY key, const char* name, const char* text)
 {
-    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), StringLength(text) + 1);
+    return RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, StringLength(text) + 1);
 }
 
 LONG WriteNumber(HKEY key, const char* name, DWORD number)
 {
-    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
+    return RegSetValueExA(key, name, 0, REG_DWORD, (const BYTE*)&number, sizeof(number));
 }
 
 // One entry that is the default value of its own key: 1 when the key was opened and the text written.
@@ -46,7 +46,7 @@ uint8_t WriteDefaultOf(HKEY parent, const char* subKey, const char* text)
     uint8_t written = 0;
     HKEY key;
     if (CreateOrOpen(parent, subKey, &key) == ERROR_SUCCESS) {
-        if (WriteText(key, nullptr, text) == ERROR_SUCCESS)
+        if (WriteText(key, NULL, text) == ERROR_SUCCESS)
             written = 1;
         RegCloseKey(key);
     }
@@ -116,7 +116,7 @@ uint8_t RegisterShell(void)
     HKEY fileType;
     if (CreateOrOpen(HKEY_CLASSES_ROOT, START_PART_PROGID, &fileType) != ERROR_SUCCESS)
         return 0;
-    if (WriteText(fileType, nullptr, "Parcella Startteildatei") != ERROR_SUCCESS ||
+    if (WriteText(fileType, NULL, "Parcella Startteildatei") != ERROR_SUCCESS ||
         WriteNumber(fileType, "BrowserFlags", 8) != ERROR_SUCCESS ||
         WriteNumber(fileType, "EditFlags", 0) != ERROR_SUCCESS) {
         RegCloseKey(fileType);

@@ -44,13 +44,13 @@ inline const char* SystemText(const char* text, char* buffer, size_t size)
     if (GetACP() != CP_UTF8)
         return text;
     const char* at = text;
-    while (*at != '\0' && static_cast<unsigned char>(*at) < 0x80)
+    while (*at != '\0' && (unsigned char)*at < 0x80)
         ++at;
     if (*at == '\0')
         return text;
     wchar_t wide[SYSTEM_TEXT_SIZE];
     if (MultiByteToWideChar(1252, 0, text, -1, wide, SYSTEM_TEXT_SIZE) == 0 ||
-        WideCharToMultiByte(CP_UTF8, 0, wide, -1, buffer, static_cast<int>(size), nullptr, nullptr) == 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, buffer, (int)size, NULL, NULL) == 0)
         return text;
     return buffer;
 }

@@ -11,8 +11,8 @@
 #include "message_boxes.h"
 #include "part_file.h"
 #include "part_size_dialog.h"
+#include "program_start.h"
 #include "progress_dialog.h"
-#include "settings_store.h"
 #include "split_job.h"
 #include "text_routines.h"
 #include "win_api.h"
@@ -44,8 +44,8 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
         return;
     }
 
-    INT_PTR choice = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PART_SIZE), nullptr, PartSizeDialogProc,
-                                     reinterpret_cast<LPARAM>(&run->partSize));
+    INT_PTR choice = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PART_SIZE), NULL, PartSizeDialogProc,
+                                     (LPARAM)&run->partSize);
     if (choice == -1) {
         ShowError("Ein Programmfehler ist aufgetreten.");
         return;
@@ -53,7 +53,7 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
     if (choice != IDOK)
         return;
 
-    if (run->sourceSize <= static_cast<uint64_t>(run->partSize)) {
+    if (run->sourceSize <= (uint64_t)run->partSize) {
         ShowInfo("Die Quelldatei wäre kleiner als eine Teildatei.\n\nDie Quelldatei wird nicht geteilt.");
         return;
     }
@@ -63,11 +63,11 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
         return;
     }
 
-    run->startTime = time(nullptr);
+    run->startTime = time(NULL);
 
     uint32_t bufferSize = ExchangeBufferSize(settingBytes, run->partSize);
     uint8_t* buffer = AllocateExchangeBuffer(&bufferSize);
-    if (buffer == nullptr) {
+    if (buffer == NULL) {
         ShowError("Fehler beim Anfordern von Speicher für die Quelldatei aufgetreten.");
         return;
     }
@@ -80,8 +80,8 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
     job.buffer = buffer;
     job.bufferSize = bufferSize;
 
-    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, ProgressDialogProc,
-                                     reinterpret_cast<LPARAM>(&job));
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ProgressDialogProc,
+                                     (LPARAM)&job);
     if (result == 0)
         run->succeeded = 1;
     else
@@ -99,39 +99,24 @@ static void ShowSplitSummary(const SplitRun* run)
                "%lu Teildateien à %lu Bytes\n\n"
                "Dauer der Aufteilung: %lu Minuten und %.2lu Sekunden",
                run->sourceSize, run->partCount, run->partSize, seconds / 60, seconds % 60);
-    ShowMessageBox(nullptr, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
+    ShowMessageBox(NULL, summary, CAPTION_SUMMARY, MB_ICONINFORMATION);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
-    if (commandLine[0] == '\0')
+    uint32_t settingBytes = 0;
+    if (StartFileProgram(commandLine, ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS,
+                         "Fehler beim Initialisieren der Steuerelementklassen.", &settingBytes) != 1)
         return 0;
 
-    INITCOMMONCONTROLSEX controls = {};
-    controls.dwSize = sizeof(INITCOMMONCONTROLSEX);
-    controls.dwICC = ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS;
-    if (InitCommonControlsEx(&controls) != 1) {
-        ShowError("Fehler beim Initialisieren der Steuerelementklassen.");
-        return 0;
-    }
-
-    uint16_t megabytes = 0;
-    LoadBufferSetting(&megabytes);
-    if (SaveBufferSetting(megabytes) != 1) {
-        ShowError("Fehler beim Laden der Konfiguration aufgetreten.");
-        return 0;
-    }
-    uint32_t settingBytes = static_cast<uint32_t>(megabytes) << 20;
-
-    StripQuotes(commandLine);
     // A path whose part names would not fit the worker's name buffer is refused like one that cannot
     // be opened, before anything is written.
     if (PartNamesFit(commandLine) != 1) {
         ShowError("Fehler beim Öffnen der Quelldatei aufgetreten.");
         return 0;
     }
-    HANDLE source = CreateFileA(commandLine, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_RANDOM_ACCESS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE source = CreateFileA(commandLine, GENERIC_READ, 0, NULL, OPEN_EXISTING,
+                                FILE_FLAG_RANDOM_ACCESS | FILE_FLAG_SEQUENTIAL_SCAN, NULL);
     if (source == INVALID_HANDLE_VALUE) {
         ShowError("Fehler beim Öffnen der Quelldatei aufgetreten.");
         return 0;

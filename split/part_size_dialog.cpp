@@ -43,7 +43,7 @@ static void AcceptPartSize(HWND window)
             EndDialog(window, -1);
             return;
         }
-        *partSizeVariable += static_cast<uint32_t>(LOWORD(answer)) << unit.shift;
+        *partSizeVariable += (uint32_t)LOWORD(answer) << unit.shift;
     }
 
     if (*partSizeVariable < MIN_PART_SIZE)
@@ -58,7 +58,7 @@ INT_PTR CALLBACK PartSizeDialogProc(HWND window, UINT message, WPARAM wParam, LP
 {
     switch (message) {
     case WM_INITDIALOG:
-        partSizeVariable = reinterpret_cast<uint32_t*>(lParam);
+        partSizeVariable = (uint32_t*)lParam;
         SetSpinnerRanges(window);
         return TRUE;
     case WM_COMMAND:

@@ -22,7 +22,7 @@ uint32_t Crc32(const std::string& bytes)
     }();
     uint32_t crc = 0xFFFFFFFFu;
     for (char b : bytes)
-        crc = table[(crc ^ (unsigned char)b) & 0xFF] ^ (crc >> 8);
+        crc = table[(crc ^ static_cast<unsigned char>(b)) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -30,7 +30,7 @@ uint32_t Adler32(const std::string& bytes)
 {
     uint32_t a = 1, b = 0;
     for (char c : bytes) {
-        a = (a + (unsigned char)c) % 65521;
+        a = (a + static_cast<unsigned char>(c)) % 65521;
         b = (b + a) % 65521;
     }
     return (b << 16) | a;
@@ -39,12 +39,12 @@ uint32_t Adler32(const std::string& bytes)
 void AppendBig32(std::string* out, uint32_t value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
-        out->push_back((char)((value >> shift) & 0xFF));
+        out->push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
 void AppendChunk(std::string* png, const char* type, const std::string& data)
 {
-    AppendBig32(png, (uint32_t)data.size());
+    AppendBig32(png, static_cast<uint32_t>(data.size()));
     std::string typed = std::string(type, 4) + data;
     png->append(typed);
     AppendBig32(png, Crc32(typed));
@@ -56,14 +56,14 @@ std::string EncodePng(const RgbaImage& image, const std::string& comment)
 {
     std::string png("\x89PNG\r\n\x1A\n", 8);
     std::string header;
-    AppendBig32(&header, (uint32_t)image.width);
-    AppendBig32(&header, (uint32_t)image.height);
+    AppendBig32(&header, static_cast<uint32_t>(image.width));
+    AppendBig32(&header, static_cast<uint32_t>(image.height));
     header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, filter 0, no interlace
     AppendChunk(&png, "IHDR", header);
     AppendChunk(&png, "tEXt", std::string("Comment") + '\0' + comment);
 
     std::string rows;
-    size_t rowBytes = (size_t)image.width * 4;
+    size_t rowBytes = static_cast<size_t>(image.width) * 4;
     for (int y = 0; y < image.height; ++y) {
         rows.push_back('\0');
         rows.append(reinterpret_cast<const char*>(&image.pixels[y * rowBytes]), rowBytes);
@@ -73,10 +73,10 @@ std::string EncodePng(const RgbaImage& image, const std::string& comment)
         size_t length = std::min<size_t>(65535, rows.size() - at);
         bool last = at + length >= rows.size();
         stream.push_back(last ? '\x01' : '\x00');
-        stream.push_back((char)(length & 0xFF));
-        stream.push_back((char)(length >> 8));
-        stream.push_back((char)(~length & 0xFF));
-        stream.push_back((char)((~length >> 8) & 0xFF));
+        stream.push_back(static_cast<char>(length & 0xFF));
+        stream.push_back(static_cast<char>(length >> 8));
+        stream.push_back(static_cast<char>(~length & 0xFF));
+        stream.push_back(static_cast<char>((~length >> 8) & 0xFF));
         stream.append(rows, at, length);
         if (last)
             break;

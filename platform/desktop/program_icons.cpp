@@ -33,12 +33,12 @@ bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size)
 {
     char* out = static_cast<char*>(buffer);
     while (size > 0) {
-        ssize_t got = pread(fd, out, size, (off_t)offset);
+        ssize_t got = pread(fd, out, size, static_cast<off_t>(offset));
         if (got <= 0)
             return false;
         out += got;
-        offset += (uint64_t)got;
-        size -= (size_t)got;
+        offset += static_cast<uint64_t>(got);
+        size -= static_cast<size_t>(got);
     }
     return true;
 }
@@ -46,7 +46,7 @@ bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size)
 uint32_t Little32(const std::string& block, size_t at)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(block.data()) + at;
-    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The section's bytes; false when the file is no ELF program of this platform or lacks it.
@@ -101,11 +101,11 @@ bool ReadProgramIcon(const std::string& programPath, int index, std::string* ico
         return false;
     }
     for (uint32_t group = 0; group < count; ++group) {
-        size_t entry = 8 + 12 * (size_t)group;
-        int32_t id = (int32_t)Little32(block, entry);
+        size_t entry = 8 + 12 * static_cast<size_t>(group);
+        int32_t id = static_cast<int32_t>(Little32(block, entry));
         uint32_t offset = Little32(block, entry + 4);
         uint32_t size = Little32(block, entry + 8);
-        if (index >= 0 ? group != (uint32_t)index : id != -(int64_t)index)
+        if (index >= 0 ? group != static_cast<uint32_t>(index) : id != -static_cast<int64_t>(index))
             continue;
         if (offset > block.size() || size > block.size() - offset) {
             *problem = "the icons of " + programPath + " are damaged";

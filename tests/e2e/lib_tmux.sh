@@ -2,17 +2,15 @@
 # as $1: each program runs in a terminal of its own on a private tmux server, named by the test; keys
 # go in as a person presses them, and the screen is read back (boxes through lib_screen.py). A
 # failure shows the screen of the terminal last acted on. The frame (work folder, clean-up, fail and
-# check, PARCELLA_KEEP) is lib_test.sh.
-source "$(dirname "${BASH_SOURCE[0]}")/lib_test.sh"
+# check, PARCELLA_KEEP) is lib_test.sh, with the programs' folder and the registry of lib_commands.sh.
+source "$(dirname "${BASH_SOURCE[0]}")/lib_commands.sh" "$1"
 
 e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-bin=$(cd "${1:?usage: $0 BIN_DIR}" && pwd -P)
 series=$e2e_here/lib_series.py
 screen_reader=$e2e_here/lib_screen.py
 
 socket=parcella-e2e-$$
 export LANG=C.UTF-8
-export PARCELLA_REGISTRY=$work/registry.db
 # The server's socket lies in the work folder, and goes with it.
 export TMUX_TMPDIR=$work
 terminal_width=120

@@ -7,8 +7,6 @@
 # cannot open that file and says so. No shell ever reads a name.
 source "$(dirname "${BASH_SOURCE[0]}")/lib_tmux.sh" "$1"
 
-explorer() { "$bin/parcella-explorer" "$@"; }
-
 # --- Steward registers the integration with its folder when its dialog opens.
 start_folder=$bin start steward "$bin/Steward"
 wait_for steward "Parcella Konfiguration"

@@ -3,17 +3,14 @@
 # the default, how a command text is split into arguments (Windows rules), how %1 becomes the file's
 # absolute path as one argument, and that a file name never reaches a shell. The programs started
 # here are plain commands: printf prints each argument it gets in brackets, one per line.
-source "$(dirname "${BASH_SOURCE[0]}")/lib_test.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_commands.sh" "$1"
 
-bin=$(cd "${1:?usage: $0 BIN_DIR}" && pwd -P)
 export LANG=C.UTF-8
-export PARCELLA_REGISTRY=$work/registry.db
 cd "$work"
 
 reg() {
     "$bin/parcella-reg" "$@" >/dev/null || fail "parcella-reg $*"
 }
-explorer() { "$bin/parcella-explorer" "$@"; }
 
 # expect_refusal NAME MESSAGE COMMAND...: exit code 1, the message on standard error, nothing run.
 expect_refusal() {

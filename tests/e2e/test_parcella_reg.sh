@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # parcella-reg end to end: reg's output layout byte for byte, the value types, texts converted
 # between the terminal's encoding and the store's Windows-1252, deletion, and the errors.
-source "$(dirname "${BASH_SOURCE[0]}")/lib_test.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_commands.sh" "$1"
 
-reg=$(cd "${1:?usage: $0 BIN_DIR}" && pwd -P)/parcella-reg
-export PARCELLA_REGISTRY=$work/registry.db
+reg=$bin/parcella-reg
 export LC_ALL=C.UTF-8
 unset PARCELLA_REGISTRY_READONLY XDG_DATA_HOME
 

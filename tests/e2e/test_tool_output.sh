@@ -5,10 +5,8 @@
 # text of the store acts on the terminal. Each row runs one command in one locale; its output
 # (standard output and error together) holds the expected line and no control character but line
 # breaks and tabs.
-source "$(dirname "${BASH_SOURCE[0]}")/lib_test.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_commands.sh" "$1"
 
-bin=$(cd "${1:?usage: $0 BIN_DIR}" && pwd -P)
-export PARCELLA_REGISTRY=$work/registry.db
 cd "$work"
 
 ESC=$'\e'

@@ -56,9 +56,9 @@ static std::string Utf8(const std::wstring& text)
 {
     if (text.empty())
         return std::string();
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string narrow(length, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &narrow[0], length, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &narrow[0], length, nullptr, nullptr);
     return narrow;
 }
 
@@ -230,7 +230,7 @@ static DWORD WaitArgument(int argc, char** argv, int position)
     long value = DEFAULT_WAIT_MS;
     if (argc > position && !ParseNumber(argv[position], &value))
         value = DEFAULT_WAIT_MS;
-    return (DWORD)value;
+    return static_cast<DWORD>(value);
 }
 
 static void Print(const std::string& text)
@@ -281,7 +281,7 @@ static HWND FindControl(HWND dialog, int id)
 // that a box the click opens does not hold the driver.
 static bool ClickButton(HWND dialog, long id)
 {
-    HWND button = FindControl(dialog, (int)id);
+    HWND button = FindControl(dialog, static_cast<int>(id));
     if (button == nullptr) {
         std::fprintf(stderr, "driver: no control %ld\n", id);
         return false;
@@ -309,7 +309,7 @@ static BOOL CALLBACK PrintShownWindow(HWND window, LPARAM)
 static BOOL CALLBACK CollectIconGroup(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param)
 {
     if (IS_INTRESOURCE(name))
-        reinterpret_cast<std::vector<WORD>*>(param)->push_back((WORD)(ULONG_PTR)name);
+        reinterpret_cast<std::vector<WORD>*>(param)->push_back(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
     return TRUE;
 }
 
@@ -320,7 +320,7 @@ static int PrintIconGroup(const char* file, long index)
     std::wstring path = Widen(file);
     HICON icon = nullptr;
     UINT imageId = 0;
-    if (PrivateExtractIconsW(path.c_str(), (int)index, 32, 32, &icon, &imageId, 1, 0) != 1 || icon == nullptr) {
+    if (PrivateExtractIconsW(path.c_str(), static_cast<int>(index), 32, 32, &icon, &imageId, 1, 0) != 1 || icon == nullptr) {
         std::fprintf(stderr, "driver: no icon %ld in %s\n", index, file);
         return 1;
     }
@@ -331,19 +331,19 @@ static int PrintIconGroup(const char* file, long index)
         return 1;
     }
     std::vector<WORD> groups;
-    EnumResourceNamesW(module, (LPCWSTR)RT_GROUP_ICON, CollectIconGroup, (LONG_PTR)&groups);
+    EnumResourceNamesW(module, reinterpret_cast<LPCWSTR>(RT_GROUP_ICON), CollectIconGroup, reinterpret_cast<LONG_PTR>(&groups));
     for (WORD group : groups) {
-        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(group), (LPCWSTR)RT_GROUP_ICON);
+        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(group), reinterpret_cast<LPCWSTR>(RT_GROUP_ICON));
         HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
-        const BYTE* directory = loaded != nullptr ? (const BYTE*)LockResource(loaded) : nullptr;
+        const BYTE* directory = loaded != nullptr ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
         DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
         if (directory == nullptr || size < 6)
             continue;
         // Three words (reserved, type, count), then 14-byte entries ending in the image's id.
-        WORD count = (WORD)(directory[4] | directory[5] << 8);
+        WORD count = static_cast<WORD>(directory[4] | directory[5] << 8);
         for (WORD i = 0; i < count && 6u + 14u * (i + 1u) <= size; ++i) {
             const BYTE* entry = directory + 6 + 14 * i;
-            if ((UINT)(entry[12] | entry[13] << 8) == imageId) {
+            if (static_cast<UINT>(entry[12] | entry[13] << 8) == imageId) {
                 Print(std::to_string(group) + "\n");
                 FreeLibrary(module);
                 return 0;
@@ -368,7 +368,7 @@ static int PrintLoadedModule(HWND window, const char* name)
     std::vector<HMODULE> modules(1024);
     DWORD needed = 0;
     std::wstring found;
-    if (EnumProcessModules(process, modules.data(), (DWORD)(modules.size() * sizeof(HMODULE)), &needed)) {
+    if (EnumProcessModules(process, modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed)) {
         modules.resize(std::min<size_t>(modules.size(), needed / sizeof(HMODULE)));
         for (HMODULE module : modules) {
             wchar_t base[MAX_PATH];
@@ -507,7 +507,7 @@ int main()
         DWORD waitMs = WaitArgument(argc, argv, 5);
         DWORD start = GetTickCount();
         for (;;) {
-            HWND control = FindControl(dialog, (int)id);
+            HWND control = FindControl(dialog, static_cast<int>(id));
             if (control != nullptr && WindowText(control) == wanted)
                 return 0;
             if (GetTickCount() - start >= waitMs) {
@@ -518,7 +518,7 @@ int main()
         }
     }
 
-    HWND control = FindControl(dialog, (int)id);
+    HWND control = FindControl(dialog, static_cast<int>(id));
     if (control == nullptr) {
         std::fprintf(stderr, "driver: no control %ld\n", id);
         return 1;
@@ -532,7 +532,7 @@ int main()
         if (argc < 5 || !ParseNumber(argv[4], &value))
             return Usage();
         // The up-down control shows its new position in its buddy field itself (UDS_SETBUDDYINT).
-        SendMessageW(control, UDM_SETPOS, 0, MAKELPARAM((WORD)value, 0));
+        SendMessageW(control, UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(value), 0));
         return 0;
     }
     return Usage();

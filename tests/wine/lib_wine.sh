@@ -109,19 +109,17 @@ program_ended() {
 }
 
 # kill_program: ends the program started last outright, as a kill from outside does: the Windows
-# process itself, not the script that started it. Wine runs a program of its own architecture as its
-# child and one of the other through start.exe, so the process is found by its image: its first
-# argument is the image's path, as the test gave it or as Windows names it.
+# process itself, not the script that started it. It is the process of the program's name that
+# carries this test's mark: Wine starts a 64-bit program through start.exe, and its process then
+# hangs below init rather than below run-under-wine.
 kill_program() {
-    local pid image found=()
-    for pid in $(pgrep -x "${program_name:0:15}"); do
-        image=$(tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -1)
-        if [ "$image" = "$work/$program_name" ] || [ "$image" = "$program_image" ]; then
-            found+=("$pid")
+    local pid killed=0
+    for pid in $(pgrep -x "$program_name"); do
+        if grep -qzx "PARCELLA_TEST_MARK=$work" "/proc/$pid/environ" 2>/dev/null && kill -KILL "$pid" 2>/dev/null; then
+            killed=1
         fi
     done
-    [ ${#found[@]} -gt 0 ] || fail "no Windows process of $program_image to kill"
-    kill -KILL "${found[@]}"
+    [ $killed = 1 ] || fail "no Windows process $program_name to kill"
 }
 
 # run_command_text TEXT FILE: what Explorer does with a command text: %1 becomes the file's path,

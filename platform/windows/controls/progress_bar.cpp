@@ -42,7 +42,7 @@ LRESULT CALLBACK ProgressBarProcedure(HWND handle, UINT message, WPARAM wParam, 
     case PBM_SETRANGE: {
         // The low word is the lower end, the high word the upper; the answer packs the old range the
         // same way.
-        LRESULT previous = (LRESULT)(DWORD)MAKELONG(bar->rangeLow, bar->rangeHigh);
+        LRESULT previous = static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(bar->rangeLow, bar->rangeHigh)));
         bar->rangeLow = LOWORD(lParam);
         bar->rangeHigh = HIWORD(lParam);
         if (bar->rangeHigh < bar->rangeLow)
@@ -52,9 +52,9 @@ LRESULT CALLBACK ProgressBarProcedure(HWND handle, UINT message, WPARAM wParam, 
         return previous;
     }
     case PBM_SETPOS:
-        return MoveTo(bar, (int)(INT_PTR)wParam);
+        return MoveTo(bar, static_cast<int>(static_cast<INT_PTR>(wParam)));
     case PBM_DELTAPOS:
-        return MoveTo(bar, bar->position + (int)(INT_PTR)wParam);
+        return MoveTo(bar, bar->position + static_cast<int>(static_cast<INT_PTR>(wParam)));
     case PBM_GETPOS:
         return bar->position;
     case PBM_GETRANGE:
