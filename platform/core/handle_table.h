@@ -60,10 +60,9 @@ std::shared_ptr<HandleRecord> LookupHandle(HANDLE handle, HandleKind kind);
 // The same for any kind of object.
 std::shared_ptr<HandleRecord> LookupAnyHandle(HANDLE handle);
 
-// What becomes of a file's name when its handle is closed: a marked file loses the name it still has,
-// an unmarked one made without a name takes it. 0, or the error of the naming.
-DWORD SettleFileName(HandleRecord* record);
-// At the end of the process: every marked file that still has a name loses it.
-void RemoveEveryMarkedName(void);
-// For that: every record in the table.
+// Takes the record out of the table, for CloseHandle; null with ERROR_INVALID_HANDLE as last error
+// when the handle is unknown or closed. The handle value is never handed out again.
+std::shared_ptr<HandleRecord> TakeHandle(HANDLE handle);
+
+// Every record in the table, for what the end of the process does with its files.
 std::vector<std::shared_ptr<HandleRecord>> EveryHandleRecord(void);

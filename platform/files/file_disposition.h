@@ -15,3 +15,9 @@ enum UnnamedOutcome {
 // file of that name (CREATE_ALWAYS) is held, not emptied, until the new one takes its place.
 UnnamedOutcome OpenWithoutName(const char* fileName, int access, uint8_t exclusive, DWORD creationDisposition,
                                FileDisposition* made, int* fd);
+
+// What becomes of a file's name when its handle is closed: a marked file loses the name it still has,
+// an unmarked one made without a name takes it. 0, or the error of the naming.
+DWORD SettleFileName(HandleRecord* record);
+// At the end of the process: every marked file that still has a name loses it.
+void RemoveEveryMarkedName(void);

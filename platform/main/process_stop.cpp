@@ -23,7 +23,7 @@
 #include "process_stop.h"
 #include "layer/presenter_link.h"
 #include "layer/session_end.h"
-#include "../core/handle_table.h"
+#include "../files/file_disposition.h"
 #include "../core/process_end.h"
 
 namespace {

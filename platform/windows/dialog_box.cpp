@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../core/announcements.h"
 #include "../text/locale_text.h"
 #include "controls/controls.h"
 
@@ -84,7 +85,7 @@ void RunModalLoop(HWND handle)
 
 bool LayerAutomationOrPresenter(void)
 {
-    return LayerAutomationEnabled() || PresenterActive();
+    return LayerAutomationEnabled() || LayerTerminalHeld();
 }
 
 INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,
