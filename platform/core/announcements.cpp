@@ -1,7 +1,7 @@
 // The handlers that the upper parts subscribed, one of each kind. Subscriptions are made at start,
 // announcements come from any thread; the pointers are atomic and constant-initialized, so that they
 // are valid in static initializers too.
-#include "announcements.h"
+#include "layer/core/announcements.h"
 
 #include <atomic>
 

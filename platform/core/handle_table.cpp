@@ -1,8 +1,9 @@
 // The table behind HANDLE values. It is split by handle value into shards of their own lock, so that
 // threads working on different handles (the hashing threads, each on its own part) do not wait for
 // each other.
-#include "handle_table.h"
+#include "layer/core/handle_table.h"
 
+#include "layer/core/errors.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,5 +1,5 @@
 // The last-error value, one per thread as on Windows.
-#include "parcella_layer.h"
+#include "layer/core/errors.h"
 
 namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/announcements.h"
-#include "../text/locale_text.h"
+#include "layer/core/announcements.h"
+#include "layer/text/locale_text.h"
 #include "desktop_files.h"
 
 namespace {

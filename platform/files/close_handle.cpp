@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
-#include "../core/error_codes.h"
-#include "../core/handle_table.h"
-#include "file_disposition.h"
+#include "layer/core/error_codes.h"
+#include "layer/core/handle_table.h"
+#include "layer/files/file_disposition.h"
 
 BOOL CloseHandle(HANDLE object)
 {

@@ -2,9 +2,9 @@
 // program, tool and test that links the layer: the desktop export follows the registry's changes and
 // runs when a thread of the window system waits for input; the presenter tells the window system and
 // the export whether it holds the terminal and keeps the message boxes' lines.
-#include "../core/announcements.h"
-#include "../desktop/association_export.h"
-#include "layer/presenter_link.h"
+#include "layer/core/announcements.h"
+#include "layer/desktop/association_export.h"
+#include "layer/presenter/presenter_link.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "registry_store.h"
-#include "../core/announcements.h"
+#include "layer/registry/registry_store.h"
+#include "layer/core/announcements.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../core/announcements.h"
-#include "../text/locale_text.h"
+#include "layer/core/announcements.h"
+#include "layer/text/locale_text.h"
 #include "controls/controls.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/announcements.h"
-#include "../text/locale_text.h"
+#include "layer/core/announcements.h"
+#include "layer/text/locale_text.h"
 #include "window_system.h"
 
 namespace {

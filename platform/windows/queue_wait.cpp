@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../core/announcements.h"
+#include "layer/core/announcements.h"
 #include "window_system.h"
 
 namespace {
