@@ -130,6 +130,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
         FreeExchangeBuffer(buffer);
         std::free(targetPath);
         std::free(joinPath);
+        std::free(digests);
         ShowError("Fehler beim Öffnen der Zieldatei aufgetreten.");
         return 0;
     }
