@@ -57,7 +57,7 @@ function(parcella_add_resources target rc_file)
                     -I ${rc_dir} -I ${PROJECT_SOURCE_DIR}/common -I ${out_dir}
                     -I ${PARCELLA_GENERATED_DIR} ${rc_file} ${generated}
             DEPENDS ${rc_file} ${rc_includes} ${icons} ${PROJECT_SOURCE_DIR}/tools/rc_to_layer.py
-                    ${PROJECT_SOURCE_DIR}/platform/include/layer/window_styles.h
+                    ${PROJECT_SOURCE_DIR}/platform/windows/include/layer/windows/window_styles.h
             COMMENT "Converting resources of ${target}")
         target_sources(${target} PRIVATE ${generated})
         target_link_libraries(${target} PRIVATE parcella_layer)

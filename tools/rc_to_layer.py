@@ -573,7 +573,7 @@ class Parser:
 # The style and id names with their Windows values: the layer's own header, the one source that the
 # programs' Linux build compiles with too.
 STYLES_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "platform",
-                             "include", "layer", "window_styles.h")
+                             "windows", "include", "layer", "windows", "window_styles.h")
 
 
 def header_constants(path):
@@ -673,7 +673,7 @@ def icon_block(icons):
 
 def render(resources, source_name):
     lines = [f"// Generated from {source_name} by tools/rc_to_layer.py. Do not edit.",
-             '#include "layer/resources.h"', "", "namespace {", ""]
+             '#include "layer/windows/resources.h"', "", "namespace {", ""]
     for dialog in resources.dialogs:
         if not dialog.items:
             continue

@@ -1,5 +1,5 @@
 // Windows error codes for the errno values of the POSIX calls behind the layer.
-#include "error_codes.h"
+#include "layer/core/error_codes.h"
 
 #include <cerrno>
 #include <string>

@@ -1,16 +1,15 @@
-// The table behind HANDLE values, and CloseHandle for every kind of object in it. The table is split
-// by handle value into shards of their own lock, so that threads working on different handles (the
-// hashing threads, each on its own part) do not wait for each other.
-#include "handle_table.h"
+// The table behind HANDLE values. It is split by handle value into shards of their own lock, so that
+// threads working on different handles (the hashing threads, each on its own part) do not wait for
+// each other.
+#include "layer/core/handle_table.h"
+
+#include "layer/core/errors.h"
 
 #include <atomic>
-#include <cerrno>
 #include <mutex>
 #include <unordered_map>
 
 #include <unistd.h>
-
-#include "error_codes.h"
 
 namespace {
 
@@ -98,34 +97,18 @@ std::vector<std::shared_ptr<HandleRecord>> EveryHandleRecord(void)
     return records;
 }
 
-BOOL CloseHandle(HANDLE object)
+std::shared_ptr<HandleRecord> TakeHandle(HANDLE handle)
 {
-    std::shared_ptr<HandleRecord> record;
     {
-        HandleShard& shard = ShardOf(ValueOf(object));
+        HandleShard& shard = ShardOf(ValueOf(handle));
         std::lock_guard<std::mutex> guard(shard.lock);
-        auto entry = shard.records.find(ValueOf(object));
-        if (entry == shard.records.end()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        record = std::move(entry->second);
-        shard.records.erase(entry);
-    }
-    DWORD named = SettleFileName(record.get());
-    // When no call on another thread still uses the object, close it here so that a failing close
-    // (a write-back error) reaches the caller; otherwise the last user's reference closes it.
-    if (record->fd >= 0 && record.use_count() == 1) {
-        int fd = record->fd;
-        record->fd = -1;
-        if (close(fd) != 0) {
-            SetLastError(ErrorFromErrno(errno, ERROR_GEN_FAILURE));
-            return FALSE;
+        auto entry = shard.records.find(ValueOf(handle));
+        if (entry != shard.records.end()) {
+            std::shared_ptr<HandleRecord> record = std::move(entry->second);
+            shard.records.erase(entry);
+            return record;
         }
     }
-    if (named != 0) {
-        SetLastError(named);
-        return FALSE;
-    }
-    return TRUE;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
 }

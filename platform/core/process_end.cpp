@@ -1,5 +1,5 @@
 // The program's threads, and the hold on their file transfers once the process is to end.
-#include "process_end.h"
+#include "layer/core/process_end.h"
 
 #include <atomic>
 #include <mutex>

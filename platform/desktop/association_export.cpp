@@ -12,10 +12,10 @@
 #include <mutex>
 #include <thread>
 
-#include "../files/folder_paths.h"
-#include "../registry/registry_store.h"
+#include "layer/files/folder_paths.h"
+#include "layer/registry/registry_store.h"
 #include "desktop_files.h"
-#include "layer/desktop_export.h"
+#include "layer/desktop/desktop_export.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The associations as the keys under HKEY_CLASSES_ROOT hold them now, read as Explorer reads them.
 #include <map>
 
-#include "../registry/registry_store.h"
-#include "../shell/shell_keys.h"
+#include "layer/registry/registry_store.h"
+#include "layer/shell/shell_keys.h"
 #include "desktop_files.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <set>
 
-#include "../registry/registry_store.h"
-#include "../shell/shell_keys.h"
-#include "../text/locale_text.h"
-#include "../text/windows1252_text.h"
+#include "layer/registry/registry_store.h"
+#include "layer/shell/shell_keys.h"
+#include "layer/text/locale_text.h"
+#include "layer/text/windows1252_text.h"
 #include "desktop_files.h"
-#include "freedesktop_text.h"
+#include "layer/desktop/freedesktop_text.h"
 
 const char* const EXPORT_MARKER = "X-Parcella-Export";
 

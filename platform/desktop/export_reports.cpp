@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../text/locale_text.h"
-#include "layer/presenter_link.h"
+#include "layer/core/announcements.h"
+#include "layer/text/locale_text.h"
 #include "desktop_files.h"
 
 namespace {
@@ -18,7 +18,7 @@ std::vector<std::string> waiting;
 
 void WriteWaitingLocked(void)
 {
-    if (PresenterActive())
+    if (LayerTerminalHeld())
         return;
     for (const std::string& line : waiting)
         fputs(line.c_str(), stderr);

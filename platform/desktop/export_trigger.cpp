@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "../registry/registry_store.h"
-#include "association_export.h"
+#include "layer/registry/registry_store.h"
+#include "layer/desktop/association_export.h"
 #include "desktop_files.h"
-#include "layer/desktop_export.h"
+#include "layer/desktop/desktop_export.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <set>
 
-#include "../files/folder_paths.h"
+#include "layer/files/folder_paths.h"
 #include "desktop_files.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Escaping for XML, desktop entries, their Exec key and the shell, and names built from registry
 // names.
-#include "freedesktop_text.h"
+#include "layer/desktop/freedesktop_text.h"
 
 #include <cstdio>
 
-#include "../text/windows1252_text.h"
+#include "layer/text/windows1252_text.h"
 
 bool ExportableText(const std::string& ansi, std::string* utf8)
 {

@@ -1,6 +1,6 @@
 // Windows icon files (.ico): the directory, then per image a BITMAPINFOHEADER with twice the height,
 // the palette, the colour bitmap and the 1-bit mask, both bottom-up with rows padded to 32 bits.
-#include "icon_images.h"
+#include "layer/desktop/icon_images.h"
 
 namespace {
 

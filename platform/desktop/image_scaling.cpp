@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "icon_images.h"
+#include "layer/desktop/icon_images.h"
 
 RgbaImage ScaleImage(const RgbaImage& image, int size)
 {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "icon_images.h"
+#include "layer/desktop/icon_images.h"
 
 namespace {
 

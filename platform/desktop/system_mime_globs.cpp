@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "desktop_files.h"
-#include "freedesktop_text.h"
+#include "layer/desktop/freedesktop_text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A file type's icon in the hicolor theme: the icon group that DefaultIcon names, read from the
 // program's file, at 16, 32 and 48 pixels.
-#include "../shell/shell_keys.h"
+#include "layer/shell/shell_keys.h"
 #include "desktop_files.h"
-#include "icon_images.h"
+#include "layer/desktop/icon_images.h"
 #include "program_icons.h"
 
 std::vector<ExportFile> ComposeIconFiles(const std::string& iconLocation, const std::string& iconName)

@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../core/error_codes.h"
-#include "../core/handle_table.h"
-#include "file_disposition.h"
-#include "file_names.h"
+#include "layer/core/error_codes.h"
+#include "layer/core/handle_table.h"
+#include "layer/files/file_disposition.h"
+#include "layer/files/file_names.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <atomic>
 
-#include "../core/error_codes.h"
-#include "current_directory.h"
-#include "file_names.h"
+#include "layer/core/error_codes.h"
+#include "layer/files/current_directory.h"
+#include "layer/files/file_names.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <sys/stat.h>
 
-#include "../core/error_codes.h"
-#include "file_names.h"
+#include "layer/core/error_codes.h"
+#include "layer/files/file_names.h"
 
 DWORD GetFileAttributesA(LPCSTR fileName)
 {

@@ -9,7 +9,7 @@
 // it replaces keeps its name until the new one is marked (and so would have lost it) or named. Where
 // the file system makes no file without a name, the file is made with its name, which a mark removes
 // only at the close or when the layer ends the process.
-#include "file_disposition.h"
+#include "layer/files/file_disposition.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,8 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../core/error_codes.h"
-#include "folder_paths.h"
+#include "layer/core/error_codes.h"
+#include "layer/files/folder_paths.h"
 
 namespace {
 

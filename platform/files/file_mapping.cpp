@@ -12,8 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../core/error_codes.h"
-#include "../core/handle_table.h"
+#include "layer/core/error_codes.h"
+#include "layer/core/handle_table.h"
+#include "layer/files/files.h"
 
 struct MappingState {
     std::shared_ptr<HandleRecord> file;

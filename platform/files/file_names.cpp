@@ -1,5 +1,5 @@
 // Names that Windows cannot give a file.
-#include "file_names.h"
+#include "layer/files/file_names.h"
 
 #include <cstdlib>
 

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../core/error_codes.h"
-#include "../core/handle_table.h"
-#include "file_names.h"
+#include "layer/core/error_codes.h"
+#include "layer/core/handle_table.h"
+#include "layer/files/file_names.h"
 
 namespace {
 

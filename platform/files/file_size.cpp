@@ -4,8 +4,9 @@
 
 #include <sys/stat.h>
 
-#include "../core/error_codes.h"
-#include "../core/handle_table.h"
+#include "layer/core/error_codes.h"
+#include "layer/core/handle_table.h"
+#include "layer/files/files.h"
 
 DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh)
 {

@@ -1,5 +1,5 @@
 // Folders of paths, for the registry's store and the desktop export's files.
-#include "folder_paths.h"
+#include "layer/files/folder_paths.h"
 
 #include <sys/stat.h>
 

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../core/error_codes.h"
-#include "file_names.h"
+#include "layer/core/error_codes.h"
+#include "layer/files/file_names.h"
 #include "held_file.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "../core/error_codes.h"
-#include "../core/handle_table.h"
-#include "../core/process_end.h"
+#include "layer/core/error_codes.h"
+#include "layer/core/handle_table.h"
+#include "layer/core/process_end.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <openssl/evp.h>
 
-#include "parcella_layer.h"
+#include "layer/hashing/hashing.h"
 
 // A live object carries its own mark, so that a stale or foreign pointer is refused rather than
 // used wherever the caller can tell.

@@ -2,13 +2,13 @@
 // Written by the project from what the programs expect of each service.
 #pragma once
 
-#include "layer/types.h"
-#include "layer/errors.h"
-#include "layer/files.h"
-#include "layer/threads.h"
-#include "layer/text.h"
-#include "layer/windows.h"
-#include "layer/registry.h"
-#include "layer/resources.h"
-#include "layer/hashing.h"
-#include "layer/system_info.h"
+#include "layer/core/types.h"
+#include "layer/core/errors.h"
+#include "layer/files/files.h"
+#include "layer/threads/threads.h"
+#include "layer/text/text.h"
+#include "layer/windows/windows.h"
+#include "layer/registry/registry.h"
+#include "layer/windows/resources.h"
+#include "layer/hashing/hashing.h"
+#include "layer/threads/system_info.h"

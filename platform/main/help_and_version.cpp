@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "../registry/registry_store.h"
-#include "../text/locale_text.h"
+#include "layer/registry/registry_store.h"
+#include "layer/text/locale_text.h"
 #include "help_and_version.h"
 
 namespace {

@@ -10,11 +10,13 @@
 #include "help_and_version.h"
 #include "process_stop.h"
 #include "program_folder.h"
-#include "layer/presenter_link.h"
-#include "parcella_layer.h"
-#include "../core/process_end.h"
-#include "../desktop/association_export.h"
-#include "../files/file_names.h"
+#include "layer/presenter/presenter_link.h"
+#include "layer/threads/threads.h"
+#include "layer/windows/resources.h"
+#include "layer/windows/windows.h"
+#include "layer/core/process_end.h"
+#include "layer/desktop/association_export.h"
+#include "layer/files/file_names.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 // The program's name, from its build (parcella_layer_entry).

@@ -21,10 +21,10 @@
 #include <unistd.h>
 
 #include "process_stop.h"
-#include "layer/presenter_link.h"
-#include "layer/session_end.h"
-#include "../core/handle_table.h"
-#include "../core/process_end.h"
+#include "layer/presenter/presenter_link.h"
+#include "layer/windows/session_end.h"
+#include "layer/files/file_disposition.h"
+#include "layer/core/process_end.h"
 
 namespace {
 

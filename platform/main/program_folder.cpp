@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../desktop/freedesktop_text.h"
-#include "../files/current_directory.h"
-#include "../text/locale_text.h"
-#include "layer/presenter_link.h"
+#include "layer/desktop/freedesktop_text.h"
+#include "layer/files/current_directory.h"
+#include "layer/text/locale_text.h"
+#include "layer/presenter/presenter_link.h"
 
 namespace {
 

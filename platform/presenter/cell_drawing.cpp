@@ -2,8 +2,8 @@
 // as shown, clipped characters, frames, caption bars and button faces.
 #include "cell_drawing.h"
 
-#include "../text/locale_text.h"
-#include "../text/windows1252_text.h"
+#include "layer/text/locale_text.h"
+#include "layer/text/windows1252_text.h"
 
 namespace {
 

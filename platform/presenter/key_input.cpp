@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-#include "../text/windows1252_text.h"
+#include "layer/text/windows1252_text.h"
 #include "terminal_presenter.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../text/locale_text.h"
-#include "layer/presenter_link.h"
+#include "layer/text/locale_text.h"
+#include "layer/presenter/presenter_link.h"
 #include "terminal_presenter.h"
 
 namespace {

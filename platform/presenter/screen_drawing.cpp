@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../text/locale_text.h"
+#include "layer/text/locale_text.h"
 #include "cell_drawing.h"
 
 namespace {

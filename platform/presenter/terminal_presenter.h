@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "layer/presenter_link.h"
+#include "layer/presenter/presenter_link.h"
 
 // A cell of the terminal is 3 x 8 dialog units. Every character of a terminal is as wide as a wide
 // letter of the dialogs' proportional font, whose average letter is 4 units: at 3 units a cell the

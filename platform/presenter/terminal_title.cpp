@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../text/locale_text.h"
+#include "layer/text/locale_text.h"
 #include "terminal_presenter.h"
 
 namespace {

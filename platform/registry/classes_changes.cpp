@@ -2,7 +2,7 @@
 // export of the file associations compares the count with the one its last completed run had seen,
 // so it knows whether the user's desktop files are behind the keys, also when the process that made
 // the change was killed before it could export.
-#include "registry_store.h"
+#include "layer/registry/registry_store.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "registry_store.h"
+#include "layer/registry/registry_store.h"
 
 namespace {
 

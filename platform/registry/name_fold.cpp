@@ -1,6 +1,6 @@
 // Registry names compare without regard to case: ASCII letters and the Windows-1252 letters
 // with accents, plus the three pairs Š/š, Œ/œ, Ž/ž and Ÿ/ÿ outside the Latin-1 range.
-#include "registry_store.h"
+#include "layer/registry/registry_store.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // backslashes; a null or empty path means the key itself.
 #include <vector>
 
-#include "registry_store.h"
+#include "layer/registry/registry_store.h"
 
 namespace {
 

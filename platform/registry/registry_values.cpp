@@ -2,7 +2,7 @@
 // empty name is the key's unnamed default value.
 #include <cstring>
 
-#include "registry_store.h"
+#include "layer/registry/registry_store.h"
 
 namespace {
 

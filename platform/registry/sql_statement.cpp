@@ -1,6 +1,6 @@
 // Prepared statements of a registry transaction. Names and data only ever reach SQL as bound
 // parameters; every failure is recorded in the transaction so that the call can answer it.
-#include "registry_store.h"
+#include "layer/registry/registry_store.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "registry_store.h"
-#include "../desktop/association_export.h"
+#include "layer/registry/registry_store.h"
+#include "layer/core/announcements.h"
 
 namespace {
 
@@ -305,7 +305,7 @@ LSTATUS RunTransaction(TransactionKind kind, const std::function<LSTATUS(Transac
         status = RunAttempt(&tx, kind, work);
         if (IsBusy(tx.sqliteError) != 1) {
             if (status == ERROR_SUCCESS && tx.classesChanged == 1)
-                NoteAssociationsChanged();
+                LayerAnnounceClassesChanged();
             return status;
         }
     }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "registry_store.h"
-#include "../files/folder_paths.h"
+#include "layer/registry/registry_store.h"
+#include "layer/files/folder_paths.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Command texts as Explorer reads them: the program and its arguments, split by the Windows rules.
-#include "shell_keys.h"
+#include "layer/shell/shell_keys.h"
 
 // Splits a command text as Windows does. The program name runs to the next quote when it starts
 // with one, else to the first blank, with no backslash rules. After it: blanks and tabs outside

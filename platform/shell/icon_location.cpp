@@ -1,7 +1,7 @@
 // The icon location that DefaultIcon holds: "FILE,INDEX", the file possibly in double quotes.
 #include <cstdlib>
 
-#include "shell_keys.h"
+#include "layer/shell/shell_keys.h"
 
 namespace {
 

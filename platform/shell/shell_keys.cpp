@@ -1,7 +1,7 @@
 // Reading the integration keys under HKEY_CLASSES_ROOT through the registry functions.
-#include "shell_keys.h"
+#include "layer/shell/shell_keys.h"
 
-#include "../registry/registry_store.h"
+#include "layer/registry/registry_store.h"
 
 const char* const ALL_FILES_SHELL = "*\\shell";
 

@@ -1,5 +1,5 @@
 // Conversions between encodings through iconv, in chunks of a fixed buffer.
-#include "encoding_conversion.h"
+#include "layer/text/encoding_conversion.h"
 
 #include <cerrno>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "parcella_layer.h"
+#include "layer/text/text.h"
 
 namespace {
 

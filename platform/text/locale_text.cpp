@@ -10,9 +10,9 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "encoding_conversion.h"
-#include "locale_text.h"
-#include "windows1252_text.h"
+#include "layer/text/encoding_conversion.h"
+#include "layer/text/locale_text.h"
+#include "layer/text/windows1252_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // gives a null result (or length 0) instead of a crash.
 #include <cstring>
 
-#include "parcella_layer.h"
+#include "layer/text/text.h"
 
 LPSTR lstrcpyA(LPSTR destination, LPCSTR source)
 {

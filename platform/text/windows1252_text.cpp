@@ -1,5 +1,5 @@
 // Windows-1252 texts as wide characters and as UTF-8.
-#include "windows1252_text.h"
+#include "layer/text/windows1252_text.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../core/error_codes.h"
-#include "../core/handle_table.h"
+#include "layer/core/error_codes.h"
+#include "layer/core/handle_table.h"
 
 namespace {
 

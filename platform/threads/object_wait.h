@@ -8,8 +8,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "parcella_layer.h"
-#include "../core/process_end.h"
+#include "layer/core/errors.h"
+#include "layer/threads/threads.h"
+#include "layer/core/process_end.h"
 
 // How long a wait goes without looking whether the process is to end.
 const std::chrono::milliseconds ENDING_LOOK_SLICE(20);

@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "parcella_layer.h"
+#include "layer/threads/threads.h"
 
 struct SemaphoreState {
     std::mutex lock;

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <memory>
 
-#include "../core/handle_table.h"
+#include "layer/core/handle_table.h"
 #include "object_wait.h"
 #include "semaphore_state.h"
 

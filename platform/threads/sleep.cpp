@@ -5,7 +5,7 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include "parcella_layer.h"
+#include "layer/threads/threads.h"
 
 void Sleep(DWORD milliseconds)
 {

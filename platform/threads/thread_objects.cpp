@@ -12,9 +12,9 @@
 #include <limits.h>
 #include <pthread.h>
 
-#include "../core/error_codes.h"
-#include "../core/handle_table.h"
-#include "../core/process_end.h"
+#include "layer/core/error_codes.h"
+#include "layer/core/handle_table.h"
+#include "layer/core/process_end.h"
 #include "object_wait.h"
 #include "semaphore_state.h"
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "../desktop/icon_images.h"
+#include "layer/desktop/icon_images.h"
 
 int main(int argc, char** argv)
 {

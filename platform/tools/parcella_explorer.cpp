@@ -34,10 +34,10 @@
 #include <unistd.h>
 
 #include "parcella_layer.h"
-#include "../desktop/freedesktop_text.h"
-#include "../shell/shell_keys.h"
-#include "../text/encoding_conversion.h"
-#include "../text/locale_text.h"
+#include "layer/desktop/freedesktop_text.h"
+#include "layer/shell/shell_keys.h"
+#include "layer/text/encoding_conversion.h"
+#include "layer/text/locale_text.h"
 
 extern char** environ;
 

@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include "parcella_layer.h"
-#include "../text/encoding_conversion.h"
-#include "../text/locale_text.h"
+#include "layer/text/encoding_conversion.h"
+#include "layer/text/locale_text.h"
 
 namespace {
 

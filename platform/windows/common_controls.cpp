@@ -1,6 +1,6 @@
 // The common controls (up-down, progress bar) are built in; initialising them only checks the
 // record, as Windows does.
-#include "parcella_layer.h"
+#include "layer/windows/windows.h"
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init)
 {

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../text/locale_text.h"
+#include "layer/core/announcements.h"
+#include "layer/text/locale_text.h"
 #include "controls/controls.h"
 
 namespace {
@@ -84,7 +85,7 @@ void RunModalLoop(HWND handle)
 
 bool LayerAutomationOrPresenter(void)
 {
-    return LayerAutomationEnabled() || PresenterActive();
+    return LayerAutomationEnabled() || LayerTerminalHeld();
 }
 
 INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,

@@ -3,7 +3,7 @@
 // focused control, a click as WM_LBUTTONDOWN and WM_LBUTTONUP to the control under it. The presenter
 // hands input over without waiting; tests wait until it has been handled. Once the process is to end
 // from outside, input is dropped.
-#include "../core/process_end.h"
+#include "layer/core/process_end.h"
 #include "window_system.h"
 
 namespace {

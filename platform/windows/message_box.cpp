@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../text/locale_text.h"
+#include "layer/core/announcements.h"
+#include "layer/text/locale_text.h"
 #include "window_system.h"
 
 namespace {
@@ -92,8 +93,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
         fflush(stderr);
         return 0;
     }
-    if (PresenterActive())
-        PresenterKeepMessage(RecordLine(title, message));
+    if (LayerTerminalHeld())
+        LayerKeepTerminalLine(RecordLine(title, message));
 
     int lines = 1;
     int longest = 0;

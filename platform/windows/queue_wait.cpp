@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../desktop/association_export.h"
+#include "layer/core/announcements.h"
 #include "window_system.h"
 
 namespace {
@@ -129,11 +129,12 @@ void WaitForWakeLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
 
 void WaitWhenIdleLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue)
 {
-    // Done with the registry until the user acts: the desktop files catch up with it first. The
-    // queue may have filled meanwhile, so the caller looks again before anything sleeps.
-    if (AssociationsChangedHere()) {
+    // Done until the user acts: what waits for that moment (the desktop files catching up with the
+    // registry) runs first. The queue may have filled meanwhile, so the caller looks again before
+    // anything sleeps.
+    if (LayerIdleWorkWaiting()) {
         held.unlock();
-        ExportAssociationsWhenIdle();
+        LayerRunIdleWork();
         held.lock();
         return;
     }

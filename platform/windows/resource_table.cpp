@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "layer/resources.h"
+#include "layer/windows/resources.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The window system's part in the end of the process from outside: it sees which of the program's
 // threads wait on their queues, ends the session for the windows of those, and names the window that
 // the person saw last.
-#include "layer/session_end.h"
+#include "layer/windows/session_end.h"
 
 #include <utility>
 #include <vector>
 
-#include "../core/process_end.h"
+#include "layer/core/process_end.h"
 #include "window_system.h"
 
 namespace {

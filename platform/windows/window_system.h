@@ -14,7 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "layer/presenter_link.h"
+#include "layer/core/errors.h"
+#include "layer/threads/threads.h"
+#include "layer/windows/resources.h"
+#include "layer/windows/window_views.h"
 
 struct ThreadQueue;
 struct Window;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "layer/presenter_link.h"
+#include "layer/presenter/presenter_link.h"
 #include "windows1252_argument.h"
 
 int main(int argc, char** argv)

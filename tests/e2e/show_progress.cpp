@@ -22,8 +22,8 @@
 #include <string>
 
 #include "file_transfer.h"
-#include "layer/automation.h"
-#include "layer/presenter_link.h"
+#include "layer/windows/automation.h"
+#include "layer/presenter/presenter_link.h"
 #include "windows1252_argument.h"
 
 namespace {

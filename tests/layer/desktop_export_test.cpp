@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "registry_test_helpers.h"
-#include "layer/desktop_export.h"
+#include "layer/desktop/desktop_export.h"
 #include "registry_tool_runner.h"
 #include "shell_integration.h"
 #include "test_support.h"

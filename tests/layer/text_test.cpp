@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "parcella_layer.h"
-#include "../../platform/text/encoding_conversion.h"
-#include "../../platform/text/locale_text.h"
+#include "layer/text/encoding_conversion.h"
+#include "layer/text/locale_text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "dialog_user.h"
 
 #ifndef _WIN32
-#include "layer/automation.h"
-#include "layer/presenter_link.h"
+#include "layer/windows/automation.h"
+#include "layer/presenter/presenter_link.h"
 #endif
 
 namespace {

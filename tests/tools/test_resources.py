@@ -350,7 +350,7 @@ class GeneratedSource(unittest.TestCase):
 
     DUMP = r'''
 #include <cstdio>
-#include "layer/resources.h"
+#include "layer/windows/resources.h"
 
 static void Text(const char* text)
 {
@@ -415,7 +415,8 @@ int main() { return 0; }
                 exe = os.path.join(WORKSPACE.folder, program + "_dump")
                 subprocess.run([compiler, "-std=c++20", "-Wall", "-Wextra", "-Werror",
                                 "-fexec-charset=CP1252", "-finput-charset=UTF-8",
-                                "-I", os.path.join(ROOT, "platform", "include"),
+                                "-I", os.path.join(ROOT, "platform", "windows", "include"),
+                                "-I", os.path.join(ROOT, "platform", "core", "include"),
                                 generated, dump, "-o", exe], check=True)
                 output = subprocess.run([exe], capture_output=True, text=True, check=True).stdout
                 self.assertEqual(output.splitlines(), self.expected(resources))

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "layer/presenter_link.h"
+#include "layer/presenter/presenter_link.h"
+#include "parcella_layer.h"
 
 // The programs' own dialogs, converted from their .rc files and registered by the build.
 const int CONFIG_DIALOG = 101;

@@ -1,0 +1,66 @@
+// The handlers that the upper parts subscribed, one of each kind. Subscriptions are made at start,
+// announcements come from any thread; the pointers are atomic and constant-initialized, so that they
+// are valid in static initializers too.
+#include "layer/core/announcements.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<void (*)(void)> classesChanged{nullptr};
+std::atomic<bool (*)(void)> idleWorkWaiting{nullptr};
+std::atomic<void (*)(void)> idleWork{nullptr};
+std::atomic<bool (*)(void)> terminalHeld{nullptr};
+std::atomic<void (*)(const std::string&)> keepTerminalLine{nullptr};
+
+}  // namespace
+
+void LayerSubscribeClassesChanged(void (*handler)(void))
+{
+    classesChanged.store(handler);
+}
+
+void LayerAnnounceClassesChanged(void)
+{
+    void (*handler)(void) = classesChanged.load();
+    if (handler != nullptr)
+        handler();
+}
+
+void LayerSubscribeIdleWork(bool (*waiting)(void), void (*run)(void))
+{
+    idleWork.store(run);
+    idleWorkWaiting.store(waiting);
+}
+
+bool LayerIdleWorkWaiting(void)
+{
+    bool (*waiting)(void) = idleWorkWaiting.load();
+    return waiting != nullptr && waiting();
+}
+
+void LayerRunIdleWork(void)
+{
+    void (*run)(void) = idleWork.load();
+    if (run != nullptr)
+        run();
+}
+
+void LayerSubscribeTerminal(bool (*held)(void), void (*keepLine)(const std::string& line))
+{
+    keepTerminalLine.store(keepLine);
+    terminalHeld.store(held);
+}
+
+bool LayerTerminalHeld(void)
+{
+    bool (*held)(void) = terminalHeld.load();
+    return held != nullptr && held();
+}
+
+void LayerKeepTerminalLine(const std::string& line)
+{
+    void (*keep)(const std::string&) = keepTerminalLine.load();
+    if (keep != nullptr)
+        keep(line);
+}
