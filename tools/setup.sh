@@ -11,7 +11,8 @@ packages=(build-essential cmake ninja-build python3 pkg-config git
           shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin
           man-db mandoc lintian
           file dpkg-dev procps
-          libssl-dev strace)
+          libssl-dev strace
+          clang-format-14)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
