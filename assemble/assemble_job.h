@@ -6,18 +6,18 @@
 #include "win_api.h"
 
 struct AssembleJob {
-    uint64_t totalSize;   // the start part's sourceSize: size of the joined file
-    uint32_t partSize;    // the start part's size, header included
+    uint64_t totalSize;  // the start part's sourceSize: size of the joined file
+    uint32_t partSize;   // the start part's size, header included
     uint32_t partCount;
-    HANDLE target;        // the join file; null until the worker has created it after its checking pass
+    HANDLE target;           // the join file; null until the worker has created it after its checking pass
     const char* targetPath;  // the joined file's path: the start part's path without ".pz00000"
-    char* joinPath;       // receives the join file's name: room for targetPath plus JOIN_SUFFIX_LENGTH
-    uint8_t joinMarked;   // the join file carries the mark for deletion (join_file.h)
-    uint32_t bufferSize;  // 1 .. partSize - 17
+    char* joinPath;          // receives the join file's name: room for targetPath plus JOIN_SUFFIX_LENGTH
+    uint8_t joinMarked;      // the join file carries the mark for deletion (join_file.h)
+    uint32_t bufferSize;     // 1 .. partSize - 17
     uint8_t* buffer;
-    char* partPath;       // the start part's path; its last five characters are rewritten per part
-    HWND window;          // the progress window, set before the worker starts
-    uint8_t failureShown; // set by the worker once the box of its failure was shown
+    char* partPath;          // the start part's path; its last five characters are rewritten per part
+    HWND window;             // the progress window, set before the worker starts
+    uint8_t failureShown;    // set by the worker once the box of its failure was shown
     const uint8_t* digests;  // SHA256_SIZE bytes per part from the checksum file; null without one
 };
 

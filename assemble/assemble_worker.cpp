@@ -63,16 +63,17 @@ static uint8_t JoinParts(AssembleJob* job, char* text)
 
     uint8_t joined = 1;
     for (uint32_t index = 0; index < job->partCount; index = index + 1) {
-        ReportProgress(job->window, index, job->partCount,
-                       "%lu von %lu Teildateien zusammengefügt (%u%%)", "Parcella - Zusammenfügung (%u%%)");
+        ReportProgress(job->window, index, job->partCount, "%lu von %lu Teildateien zusammengefügt (%u%%)",
+                       "Parcella - Zusammenfügung (%u%%)");
         uint32_t dataSize = SeriesPartSize(job, index) - PART_HEADER_SIZE;
         HANDLE part = OpenPart(job, text, index);
         if (part == INVALID_HANDLE_VALUE) {
             joined = 0;
             break;
         }
-        uint8_t copied = proof != NULL ? JoinPartData(proof, part, index, dataSize)
-                                       : CopyBlocks(job->target, part, (uint64_t)dataSize, job->buffer, job->bufferSize);
+        uint8_t copied = proof != NULL
+                             ? JoinPartData(proof, part, index, dataSize)
+                             : CopyBlocks(job->target, part, (uint64_t)dataSize, job->buffer, job->bufferSize);
         if (copied != 1) {
             CloseHandle(part);
             ShowPartFault(job, text, PART_NOT_TRANSFERRED, index);

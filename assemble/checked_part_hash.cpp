@@ -46,8 +46,9 @@ static uint8_t HashCheckedPart(PartHashing* hashing, uint32_t index, uint8_t* bu
         if (AddToSha256(hash, header, PART_HEADER_SIZE) == 1 &&
             HashFileBytes(hash, part, SeriesPartSize(job, index) - PART_HEADER_SIZE, buffer, HASH_READ_SIZE) == 1) {
             if (EndSha256(hash, digest) == 1)
-                fault = std::memcmp(digest, job->digests + (size_t)index * SHA256_SIZE, SHA256_SIZE) == 0 ? PART_SOUND
-                                                                                                          : PART_DAMAGED;
+                fault = std::memcmp(digest, job->digests + (size_t)index * SHA256_SIZE, SHA256_SIZE) == 0
+                            ? PART_SOUND
+                            : PART_DAMAGED;
         } else {
             DropSha256(hash);
         }

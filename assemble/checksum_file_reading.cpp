@@ -24,8 +24,8 @@
 // The lines as they are taken: the names they must carry, the hashes so far.
 struct ChecksumReading {
     uint32_t partCount;
-    uint32_t lines;   // lines taken so far
-    char* partName;   // the start part's name without folder; its digits are rewritten per line
+    uint32_t lines;         // lines taken so far
+    char* partName;         // the start part's name without folder; its digits are rewritten per line
     uint32_t targetLength;  // the source's name is partName's first targetLength characters
     uint8_t* digests;
 };
@@ -41,7 +41,9 @@ static uint8_t TakeLine(ChecksumReading* reading, char* line, uint32_t length)
     reading->lines = reading->lines + 1;
     if (index == reading->partCount)
         return (StringLength(name) == reading->targetLength &&
-                std::memcmp(name, reading->partName, reading->targetLength) == 0) ? 1 : 0;
+                std::memcmp(name, reading->partName, reading->targetLength) == 0)
+                   ? 1
+                   : 0;
     wsprintfA(reading->partName + StringLength(reading->partName) - 5, "%.5lu", (DWORD)index);
     if (std::strcmp(name, reading->partName) != 0)
         return 0;

@@ -22,8 +22,8 @@ uint8_t TargetMayBeReplaced(const char* targetPath)
     if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
         return 0;
     // Opened for writing as it is, shared with every other opener, and closed again at once.
-    HANDLE target = CreateFileA(targetPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE target = CreateFileA(targetPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                                OPEN_EXISTING, 0, NULL);
     if (target == INVALID_HANDLE_VALUE)
         return (uint8_t)(GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : 0);
     CloseHandle(target);
@@ -58,8 +58,8 @@ HANDLE CreateJoinFile(const char* targetPath, char* joinPath, uint8_t* marked)
         // CREATE_NEW: never an existing file, nor through a link of that name. Readable: the proof of
         // a join reads its data back through it (join_proof.cpp); DELETE for the mark, WRITE_DAC for the target's
         // access list.
-        HANDLE file = CreateFileA(joinPath, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, NULL,
-                                  CREATE_NEW, 0, NULL);
+        HANDLE file =
+            CreateFileA(joinPath, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, NULL, CREATE_NEW, 0, NULL);
         if (file != INVALID_HANDLE_VALUE) {
             *marked = MarkUnfinished(file);
             return file;

@@ -24,8 +24,7 @@
 
 #define SUMMARY_BUFFER 1024
 
-#define START_PART_REFUSED \
-    "Fehler beim Lesen aus der Startteildatei aufgetreten oder falsches Dateiformat vorhanden."
+#define START_PART_REFUSED "Fehler beim Lesen aus der Startteildatei aufgetreten oder falsches Dateiformat vorhanden."
 
 // The series as the start part's header describes it.
 struct SeriesLayout {
@@ -134,8 +133,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     job.failureShown = 0;
     job.digests = digests;
 
-    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ProgressDialogProc,
-                                     (LPARAM)&job);
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ProgressDialogProc, (LPARAM)&job);
 
     uint8_t placed = CompleteJoin(&job, result == 0 ? 1 : 0);
     FreeExchangeBuffer(buffer);

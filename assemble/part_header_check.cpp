@@ -23,8 +23,7 @@ static uint64_t GetLittleEndian(const uint8_t* bytes, DWORD width)
     return value;
 }
 
-uint8_t CheckPartHeader(HANDLE file, uint8_t isStartPart, uint32_t* fileSize, uint32_t* index,
-                        uint64_t* sourceSize)
+uint8_t CheckPartHeader(HANDLE file, uint8_t isStartPart, uint32_t* fileSize, uint32_t* index, uint64_t* sourceSize)
 {
     // The whole 64-bit size counts: a file of 4 GiB or more is no part, whatever its low half says.
     SetLastError(0);

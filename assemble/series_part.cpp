@@ -68,6 +68,7 @@ void ShowPartFault(AssembleJob* job, char* text, uint8_t fault, uint32_t index)
         wsprintfA(text, "Die zusammengefügten Daten aus Teildatei %.5lu stimmen nicht mit ihrer Prüfsumme überein.",
                   number);
     else
-        wsprintfA(text, "Fehler beim Lesen aus Teildatei %.5lu aufgetreten oder falsches Dateiformat vorhanden.", number);
+        wsprintfA(text, "Fehler beim Lesen aus Teildatei %.5lu aufgetreten oder falsches Dateiformat vorhanden.",
+                  number);
     ShowFailure(job, text);
 }

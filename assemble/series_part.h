@@ -8,12 +8,12 @@
 #include "part_hashing.h"
 
 // How a part fared: PART_SOUND (part_hashing.h), or one of these faults.
-#define PART_NOT_OPENED 2u      // it cannot be opened
-#define PART_NOT_READABLE 3u    // its header is refused, or reading it fails
-#define PART_NOT_MATCHING 4u    // its size, number or source size differ from the start part's
-#define PART_DAMAGED 5u         // its hash differs from its line in the checksum file
-#define PART_NOT_TRANSFERRED 6u // its data cannot be moved into the join file, or read back from it
-#define PART_NOT_PROVEN 7u      // its header and its data in the join file do not hash to its line
+#define PART_NOT_OPENED 2u       // it cannot be opened
+#define PART_NOT_READABLE 3u     // its header is refused, or reading it fails
+#define PART_NOT_MATCHING 4u     // its size, number or source size differ from the start part's
+#define PART_DAMAGED 5u          // its hash differs from its line in the checksum file
+#define PART_NOT_TRANSFERRED 6u  // its data cannot be moved into the join file, or read back from it
+#define PART_NOT_PROVEN 7u       // its header and its data in the join file do not hash to its line
 
 // The size of part index, header included, as the start part implies it.
 uint32_t SeriesPartSize(const AssembleJob* job, uint32_t index);

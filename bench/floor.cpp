@@ -282,7 +282,8 @@ std::vector<uint8_t> ReadChecksums(const std::string& startPartPath, uint32_t co
     size_t at = 0;
     for (uint32_t index = 0; index < count; ++index) {
         for (uint32_t i = 0; i < SHA256_SIZE; ++i)
-            digests[index * SHA256_SIZE + i] = static_cast<uint8_t>(std::strtoul(text.substr(at + 2 * i, 2).c_str(), nullptr, 16));
+            digests[index * SHA256_SIZE + i] =
+                static_cast<uint8_t>(std::strtoul(text.substr(at + 2 * i, 2).c_str(), nullptr, 16));
         at = text.find('\n', at) + 1;
     }
     return digests;

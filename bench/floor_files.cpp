@@ -93,8 +93,8 @@ void MarkUnfinished(MadeFile* made)
         return;
     struct stat open;
     struct stat named;
-    if (fstat(made->replaced, &open) == 0 && lstat(made->name.c_str(), &named) == 0 &&
-        open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+    if (fstat(made->replaced, &open) == 0 && lstat(made->name.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+        open.st_ino == named.st_ino)
         unlink(made->name.c_str());
     close(made->replaced);
     made->replaced = -1;

@@ -29,5 +29,4 @@ uint8_t CopyBlocks(HANDLE destination, HANDLE source, uint64_t count, uint8_t* b
 
 // Sets the progress bar, the status line (statusFormat with done, total, percentage) and the window
 // text (titleFormat with the percentage), each handled by the window's own thread.
-void ReportProgress(HWND window, uint32_t done, uint32_t total, const char* statusFormat,
-                    const char* titleFormat);
+void ReportProgress(HWND window, uint32_t done, uint32_t total, const char* statusFormat, const char* titleFormat);

@@ -88,8 +88,8 @@ uint8_t StartPartHashing(PartHashing* hashing, uint32_t partCount, PartRoutine r
     hashing->buffers = (uint8_t*)std::malloc((size_t)wanted * HASH_READ_SIZE);
     hashing->ready = CreateSemaphoreA(NULL, 0, most, NULL);
     hashing->finished = CreateSemaphoreA(NULL, 0, most, NULL);
-    if (hashing->outcomes == NULL || hashing->batchEnds == NULL || hashing->threads == NULL || hashing->buffers == NULL ||
-        hashing->ready == NULL || hashing->finished == NULL) {
+    if (hashing->outcomes == NULL || hashing->batchEnds == NULL || hashing->threads == NULL ||
+        hashing->buffers == NULL || hashing->ready == NULL || hashing->finished == NULL) {
         FreePartHashing(hashing);
         return 0;
     }

@@ -38,7 +38,7 @@ struct HashingThread {
 struct PartHashing {
     BCRYPT_ALG_HANDLE algorithm;  // SHA-256, shared by the threads
     PartRoutine routine;
-    void* job;                    // the caller's, for the routine
+    void* job;  // the caller's, for the routine
     uint32_t partCount;
     uint8_t* outcomes;            // per part, written by the thread that took it
     uint32_t* batchEnds;          // per batch, the index after its last part

@@ -5,8 +5,7 @@
 #include "settings_store.h"
 #include "text_routines.h"
 
-uint8_t StartFileProgram(char* commandLine, DWORD controlClasses, const char* controlsError,
-                         uint32_t* settingBytes)
+uint8_t StartFileProgram(char* commandLine, DWORD controlClasses, const char* controlsError, uint32_t* settingBytes)
 {
     if (commandLine[0] == '\0')
         return 0;

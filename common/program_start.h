@@ -11,5 +11,4 @@
 // configuration error when that fails), and removes the quotes from the command line. 1 when the
 // program goes on, with the file's path in commandLine and the setting in bytes in *settingBytes;
 // 0 when it is to end, after the failure's box where there is one.
-uint8_t StartFileProgram(char* commandLine, DWORD controlClasses, const char* controlsError,
-                         uint32_t* settingBytes);
+uint8_t StartFileProgram(char* commandLine, DWORD controlClasses, const char* controlsError, uint32_t* settingBytes);

@@ -7,8 +7,7 @@
 uint8_t StartProgressWorker(HWND window, LPTHREAD_START_ROUTINE worker, void* job, HANDLE* thread)
 {
     // The bar answers its previous range, never 0; a 0 means there is no bar.
-    LRESULT previous = SendDlgItemMessageA(window, IDC_PROGRESS_BAR, PBM_SETRANGE, 0,
-                                           MAKELPARAM(0, PROGRESS_RANGE));
+    LRESULT previous = SendDlgItemMessageA(window, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, PROGRESS_RANGE));
     if (previous == 0)
         return 0;
 

@@ -19,8 +19,7 @@ static int64_t BarPosition(uint32_t done, uint32_t total)
     return (int64_t)scaled;
 }
 
-void ReportProgress(HWND window, uint32_t done, uint32_t total, const char* statusFormat,
-                    const char* titleFormat)
+void ReportProgress(HWND window, uint32_t done, uint32_t total, const char* statusFormat, const char* titleFormat)
 {
     // Long enough for every status line: two ten-digit counts and a five-digit percentage make 61
     // characters.
@@ -33,8 +32,7 @@ void ReportProgress(HWND window, uint32_t done, uint32_t total, const char* stat
     char shown[3 * sizeof(text)];
 
     wsprintfA(text, statusFormat, (DWORD)done, (DWORD)total, ProgressPercentage(done, total));
-    SendDlgItemMessageA(window, IDC_PROGRESS_TEXT, WM_SETTEXT, 0,
-                        (LPARAM)SystemText(text, shown, sizeof(shown)));
+    SendDlgItemMessageA(window, IDC_PROGRESS_TEXT, WM_SETTEXT, 0, (LPARAM)SystemText(text, shown, sizeof(shown)));
 
     wsprintfA(text, titleFormat, ProgressPercentage(done, total));
     SetWindowTextA(window, SystemText(text, shown, sizeof(shown)));

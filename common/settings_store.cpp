@@ -30,8 +30,8 @@ uint8_t SaveBufferSetting(uint16_t megabytes)
     if (megabytes == 0 || megabytes > MAX_BUFFER_MB)
         return 0;
     HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, SETTINGS_KEY, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        NULL, &key, NULL) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, SETTINGS_KEY, 0, NULL, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, &key,
+                        NULL) != ERROR_SUCCESS)
         return 0;
     // Little-endian 32 bits with the upper half zero.
     const BYTE data[4] = {(BYTE)(megabytes & 0xFF), (BYTE)(megabytes >> 8), 0, 0};

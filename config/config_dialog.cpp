@@ -53,8 +53,8 @@ static void StoreChosenSetting(HWND window)
 
 static void Uninstall(HWND window)
 {
-    int answer = ShowMessageBox(window,
-        "Sind Sie sicher, dass Sie alle Einträge aus der Windows-Registrierung entfernen möchten?",
+    int answer = ShowMessageBox(
+        window, "Sind Sie sicher, dass Sie alle Einträge aus der Windows-Registrierung entfernen möchten?",
         CAPTION_WARNING, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
     if (answer != IDYES)
         return;
@@ -67,8 +67,8 @@ static void Uninstall(HWND window)
         ShowDialogError(window, "Beim Löschen der Dateiregistrierung ist ein Fehler aufgetreten.");
         return;
     }
-    if (ShowMessageBox(window, "Die Registrierungseinträge wurden vollständig entfernt.",
-                       CAPTION_INFORMATION, MB_ICONINFORMATION) == 0) {
+    if (ShowMessageBox(window, "Die Registrierungseinträge wurden vollständig entfernt.", CAPTION_INFORMATION,
+                       MB_ICONINFORMATION) == 0) {
         EndDialog(window, -1);
         return;
     }

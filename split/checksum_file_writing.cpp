@@ -74,8 +74,8 @@ static uint8_t WriteLines(HANDLE file, const char* sourcePath, const uint8_t* di
         }
         if (index < partCount) {
             MakePartName(name, sourcePath, index);
-            used = used + FormatChecksumLine(buffer + used, digests + (size_t)index * SHA256_SIZE,
-                                             NameWithoutFolder(name));
+            used = used +
+                   FormatChecksumLine(buffer + used, digests + (size_t)index * SHA256_SIZE, NameWithoutFolder(name));
         } else {
             used = used + FormatChecksumLine(buffer + used, sourceDigest, NameWithoutFolder(sourcePath));
         }

@@ -44,8 +44,8 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
         return;
     }
 
-    INT_PTR choice = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PART_SIZE), NULL, PartSizeDialogProc,
-                                     (LPARAM)&run->partSize);
+    INT_PTR choice =
+        DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PART_SIZE), NULL, PartSizeDialogProc, (LPARAM)&run->partSize);
     if (choice == -1) {
         ShowError("Ein Programmfehler ist aufgetreten.");
         return;
@@ -80,8 +80,7 @@ static void SplitOpenSource(HINSTANCE instance, HANDLE source, const char* sourc
     job.buffer = buffer;
     job.bufferSize = bufferSize;
 
-    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ProgressDialogProc,
-                                     (LPARAM)&job);
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ProgressDialogProc, (LPARAM)&job);
     if (result == 0)
         run->succeeded = 1;
     else

@@ -76,8 +76,7 @@ uint8_t EndSplitChecksums(SplitChecksums* checksums, uint8_t complete)
         return 0;
 
     uint8_t written = 0;
-    if (complete == 1 && FirstUnsoundPart(&checksums->parts) == checksums->partCount &&
-        checksums->source.hashed == 1)
+    if (complete == 1 && FirstUnsoundPart(&checksums->parts) == checksums->partCount && checksums->source.hashed == 1)
         written = WriteChecksumFile(checksums->job->sourcePath, checksums->digests, checksums->partCount,
                                     checksums->source.digest);
     FreePartHashing(&checksums->parts);

@@ -9,15 +9,15 @@
 #define PART_NAME_BUFFER 1024
 
 struct SplitJob {
-    HANDLE source;            // open for reading, no sharing, at position 0
-    const char* sourcePath;   // the command line without its quotes
+    HANDLE source;           // open for reading, no sharing, at position 0
+    const char* sourcePath;  // the command line without its quotes
     uint64_t sourceSize;
-    uint32_t partSize;        // header included
-    uint8_t* buffer;          // the exchange buffer
-    uint32_t bufferSize;      // 1 .. partSize - 17
-    HWND window;              // the progress window, set before the worker starts
-    uint8_t succeeded;        // set by the worker
-    uint32_t partsWritten;    // set by the worker: parts 0 .. partsWritten - 1 are complete
+    uint32_t partSize;      // header included
+    uint8_t* buffer;        // the exchange buffer
+    uint32_t bufferSize;    // 1 .. partSize - 17
+    HWND window;            // the progress window, set before the worker starts
+    uint8_t succeeded;      // set by the worker
+    uint32_t partsWritten;  // set by the worker: parts 0 .. partsWritten - 1 are complete
 };
 
 // 1 when every part name of the source path fits PART_NAME_BUFFER.

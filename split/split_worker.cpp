@@ -53,15 +53,14 @@ static uint8_t WritePart(SplitJob* job, uint32_t index, uint64_t* remaining, uin
     EncodePartHeader(&header, bytes);
 
     // Each field with a write of its own width, in file order.
-    if (WriteField(part, bytes, 1) != 1 || WriteField(part, bytes + 1, 4) != 1 ||
-        WriteField(part, bytes + 5, 4) != 1 || WriteField(part, bytes + 9, 8) != 1) {
+    if (WriteField(part, bytes, 1) != 1 || WriteField(part, bytes + 1, 4) != 1 || WriteField(part, bytes + 5, 4) != 1 ||
+        WriteField(part, bytes + 9, 8) != 1) {
         CloseHandle(part);
         return 0;
     }
     Sleep(0);
 
-    if (CopyBlocks(part, job->source, (uint64_t)(fileSize - PART_HEADER_SIZE), job->buffer,
-                   job->bufferSize) != 1) {
+    if (CopyBlocks(part, job->source, (uint64_t)(fileSize - PART_HEADER_SIZE), job->buffer, job->bufferSize) != 1) {
         CloseHandle(part);
         return 0;
     }

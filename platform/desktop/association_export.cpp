@@ -102,7 +102,8 @@ uint8_t LayerExportAssociationsIfChanged(void)
     std::string dataHome = DataHomeFolder();
     ExportFileLock lock;
     if (!LockExports(dataHome, &lock)) {
-        ReportExportProblem("another export into " + dataHome + " has not finished in ten seconds; the files catch "
+        ReportExportProblem("another export into " + dataHome +
+                            " has not finished in ten seconds; the files catch "
                             "up when the next program ends");
         FlushExportReports();
         return 0;

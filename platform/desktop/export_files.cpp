@@ -179,8 +179,8 @@ std::string ServiceMenu(const std::vector<VerbLaunch>& launches, const std::stri
     for (size_t i = 0; i < launches.size(); ++i) {
         std::string id = "verb" + std::to_string(i);
         actions += id + ";";
-        groups += "\n[Desktop Action " + id + "]\nName=" + DesktopValue(launches[i].name) + "\nExec=" +
-                  launches[i].exec + "\n";
+        groups += "\n[Desktop Action " + id + "]\nName=" + DesktopValue(launches[i].name) +
+                  "\nExec=" + launches[i].exec + "\n";
         if (launches[i].explorer != tryExec)
             tryExec.clear();
     }
@@ -199,15 +199,17 @@ std::string Script(const VerbLaunch& launch, const std::string& entryPath, const
     if (std::any_of(folder.begin(), folder.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; }))
         folder = "the data folder";
     std::string gone = "Parcella: " + launch.explorer + " is gone, so this menu entry is left over; " +
-                       "Steward's \"Deinstallieren\" removes it, or delete the files marked " + EXPORT_MARKER +
-                       " in " + folder + ".";
+                       "Steward's \"Deinstallieren\" removes it, or delete the files marked " + EXPORT_MARKER + " in " +
+                       folder + ".";
     return "#!/bin/sh\n# " + NOTE +
            "\n# Runs the verb on the selected files through its desktop entry, in a terminal.\n"
-           "if [ ! -x " + ShellWord(launch.explorer) + " ]; then\n    echo " + ShellWord(gone) +
+           "if [ ! -x " +
+           ShellWord(launch.explorer) + " ]; then\n    echo " + ShellWord(gone) +
            " >&2\n    exit 1\nfi\n"
            "for file do\n    shift\n    case $file in\n    /*) set -- \"$@\" \"$file\" ;;\n"
            "    *) set -- \"$@\" \"./$file\" ;;\n    esac\ndone\n"
-           "exec gio launch " + ShellWord(entryPath) + " \"$@\"\n";
+           "exec gio launch " +
+           ShellWord(entryPath) + " \"$@\"\n";
 }
 
 // A script's file name is its menu text: one name of the folder, never hidden, never taken twice.
@@ -237,14 +239,13 @@ void AddAllFilesVerbs(const std::vector<AssociatedVerb>& verbs, const ExportCont
         files->push_back({entryPath, DesktopEntry(launch, "", ""), 0644});
         std::string scriptName = ScriptName(launch.name, &scriptNames);
         for (const char* folder : SCRIPT_FOLDERS)
-            files->push_back(
-                {std::string(folder) + "/" + scriptName,
-                 Script(launch, context.dataHome + "/" + entryPath, context.dataHome), 0755});
+            files->push_back({std::string(folder) + "/" + scriptName,
+                              Script(launch, context.dataHome + "/" + entryPath, context.dataHome), 0755});
         launches.push_back(launch);
     }
     if (!launches.empty())
-        files->push_back({"kio/servicemenus/parcella-allfiles.desktop",
-                          ServiceMenu(launches, "application/octet-stream"), 0755});
+        files->push_back(
+            {"kio/servicemenus/parcella-allfiles.desktop", ServiceMenu(launches, "application/octet-stream"), 0755});
 }
 
 // The globs of the type's extensions that no other type holds; none, reported, when there are none.
@@ -325,8 +326,9 @@ std::vector<ExportFile> ComposeExportFiles(const Associations& associations, con
         mimeTypes += AddFileType(type, context, &files);
     if (!mimeTypes.empty())
         files.push_back({MIME_PACKAGE,
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- " + NOTE + " -->\n"
-                         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- " + NOTE +
+                             " -->\n"
+                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
                              mimeTypes + "</mime-info>\n",
                          0644});
     return files;

@@ -10,8 +10,7 @@ bool ExportableText(const std::string& ansi, std::string* utf8)
 {
     for (char c : ansi) {
         unsigned char byte = (unsigned char)c;
-        if (byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 ||
-            byte == 0x9D)
+        if (byte < 0x20 || byte == 0x7F || byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D)
             return false;
     }
     *utf8 = Utf8FromWindows1252(ansi);

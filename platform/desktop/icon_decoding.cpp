@@ -8,10 +8,22 @@ const int MAX_SIDE = 256;
 
 struct Reader {
     const std::string& bytes;
-    bool Has(size_t at, size_t size) const { return at <= bytes.size() && size <= bytes.size() - at; }
-    unsigned Byte(size_t at) const { return (unsigned char)bytes[at]; }
-    uint32_t Little16(size_t at) const { return Byte(at) | (Byte(at + 1) << 8); }
-    uint32_t Little32(size_t at) const { return Little16(at) | (Little16(at + 2) << 16); }
+    bool Has(size_t at, size_t size) const
+    {
+        return at <= bytes.size() && size <= bytes.size() - at;
+    }
+    unsigned Byte(size_t at) const
+    {
+        return (unsigned char)bytes[at];
+    }
+    uint32_t Little16(size_t at) const
+    {
+        return Byte(at) | (Byte(at + 1) << 8);
+    }
+    uint32_t Little32(size_t at) const
+    {
+        return Little16(at) | (Little16(at + 2) << 16);
+    }
 };
 
 // One image of the icon at `offset`, when it is a bitmap this decoder knows.

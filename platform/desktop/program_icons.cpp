@@ -55,8 +55,8 @@ bool ReadIconSection(int fd, std::string* block)
     ElfW(Ehdr) header;
     if (!ReadAt(fd, 0, &header, sizeof header) || memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
-        header.e_ident[EI_DATA] != ELFDATA2LSB || header.e_shentsize != sizeof(ElfW(Shdr)) ||
-        header.e_shnum == 0 || header.e_shnum > MAX_SECTIONS || header.e_shstrndx >= header.e_shnum)
+        header.e_ident[EI_DATA] != ELFDATA2LSB || header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum == 0 ||
+        header.e_shnum > MAX_SECTIONS || header.e_shstrndx >= header.e_shnum)
         return false;
     std::vector<ElfW(Shdr)> sections(header.e_shnum);
     if (!ReadAt(fd, header.e_shoff, sections.data(), sections.size() * sizeof(ElfW(Shdr))))
@@ -67,9 +67,9 @@ bool ReadIconSection(int fd, std::string* block)
     std::string names(namesSection.sh_size, '\0');
     if (!ReadAt(fd, namesSection.sh_offset, names.data(), names.size()))
         return false;
-    for (const ElfW(Shdr)& section : sections) {
-        if (section.sh_name >= names.size() || names.compare(section.sh_name, strlen(ICON_SECTION) + 1,
-                                                             ICON_SECTION, strlen(ICON_SECTION) + 1) != 0)
+    for (const ElfW(Shdr) & section : sections) {
+        if (section.sh_name >= names.size() ||
+            names.compare(section.sh_name, strlen(ICON_SECTION) + 1, ICON_SECTION, strlen(ICON_SECTION) + 1) != 0)
             continue;
         if (section.sh_type != SHT_PROGBITS || section.sh_size > MAX_BLOCK)
             return false;

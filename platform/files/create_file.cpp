@@ -72,9 +72,8 @@ HANDLE EnterFile(int fd, int accessFlags, DWORD shareMode, DWORD flagsAndAttribu
 
 }  // namespace
 
-HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
-                   LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE templateFile)
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES securityAttributes,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile)
 {
     (void)securityAttributes;
     (void)templateFile;
@@ -157,11 +156,13 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
 
     // A descriptor opened without write access cannot be emptied: that is a refusal too.
     if (truncates == 1 && created == 0 && ftruncate(fd, 0) != 0)
-        return FailOpen(fd, (errno == EBADF || errno == EINVAL) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
+        return FailOpen(fd, (errno == EBADF || errno == EINVAL) ? ERROR_ACCESS_DENIED
+                                                                : ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
     if (disposition)
         disposition->name = fileName;
     // As on Windows: replacing or opening an existing file under CREATE_ALWAYS or OPEN_ALWAYS says so.
-    uint8_t existed = (created == 0 && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)) ? 1 : 0;
+    uint8_t existed =
+        (created == 0 && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS)) ? 1 : 0;
     return EnterFile(fd, accessFlags, shareMode, flagsAndAttributes, std::move(disposition),
                      existed == 1 ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
 }

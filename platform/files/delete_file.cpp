@@ -25,8 +25,7 @@ BOOL DeleteFileA(LPCSTR fileName)
         SetLastError(error == ENOENT ? MissingPathError(fileName) : ErrorFromErrno(error, ERROR_ACCESS_DENIED));
         return FALSE;
     }
-    if (S_ISDIR(status.st_mode) ||
-        (S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+    if (S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -134,8 +134,7 @@ BOOL SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS informati
     std::shared_ptr<HandleRecord> record = LookupHandle(file, HandleKind::File);
     if (!record)
         return FALSE;
-    if (informationClass != FileDispositionInfo || information == nullptr ||
-        bufferSize < sizeof(FILE_DISPOSITION_INFO))
+    if (informationClass != FileDispositionInfo || information == nullptr || bufferSize < sizeof(FILE_DISPOSITION_INFO))
         return FailDisposition(ERROR_INVALID_PARAMETER);
     FileDisposition* disposition = record->disposition.get();
     if (disposition == nullptr)

@@ -45,7 +45,10 @@ const size_t VIEW_ALIGNMENT = 4096;
 struct SpareBlock {
     void* block = nullptr;
     size_t capacity = 0;
-    ~SpareBlock() { std::free(block); }
+    ~SpareBlock()
+    {
+        std::free(block);
+    }
 };
 thread_local SpareBlock spare;
 

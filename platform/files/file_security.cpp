@@ -34,8 +34,8 @@ BOOL FailSecurity(DWORD code)
 
 }  // namespace
 
-BOOL GetFileSecurityA(LPCSTR fileName, SECURITY_INFORMATION requested, PSECURITY_DESCRIPTOR descriptor,
-                      DWORD length, LPDWORD lengthNeeded)
+BOOL GetFileSecurityA(LPCSTR fileName, SECURITY_INFORMATION requested, PSECURITY_DESCRIPTOR descriptor, DWORD length,
+                      LPDWORD lengthNeeded)
 {
     if (fileName == nullptr || lengthNeeded == nullptr || (requested & ~KNOWN_PARTS) != 0)
         return FailSecurity(ERROR_INVALID_PARAMETER);
@@ -69,8 +69,10 @@ BOOL SetKernelObjectSecurity(HANDLE object, SECURITY_INFORMATION information, PS
 
     if ((information & DACL_SECURITY_INFORMATION) != 0 && fchmod(record->fd, given.mode) != 0)
         return FailSecurity(ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
-    uid_t owner = (information & OWNER_SECURITY_INFORMATION) != 0 ? static_cast<uid_t>(given.owner) : static_cast<uid_t>(-1);
-    gid_t group = (information & GROUP_SECURITY_INFORMATION) != 0 ? static_cast<gid_t>(given.group) : static_cast<gid_t>(-1);
+    uid_t owner =
+        (information & OWNER_SECURITY_INFORMATION) != 0 ? static_cast<uid_t>(given.owner) : static_cast<uid_t>(-1);
+    gid_t group =
+        (information & GROUP_SECURITY_INFORMATION) != 0 ? static_cast<gid_t>(given.group) : static_cast<gid_t>(-1);
     if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) && fchown(record->fd, owner, group) != 0)
         return FailSecurity(ErrorFromErrno(errno, ERROR_ACCESS_DENIED));
     return TRUE;

@@ -107,7 +107,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
     char* target = static_cast<char*>(buffer);
     DWORD done = 0;
     bool complete = record->ahead ? ReadThroughAhead(record->fd, record->ahead.get(), target, bytesToRead, &done)
-                              : ReadWhole(record->fd, target, bytesToRead, &done);
+                                  : ReadWhole(record->fd, target, bytesToRead, &done);
     if (bytesRead != nullptr)
         *bytesRead = done;
     if (!complete) {

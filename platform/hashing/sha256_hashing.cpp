@@ -49,8 +49,8 @@ bool IsLive(BCRYPT_HASH_HANDLE hash)
 
 }  // namespace
 
-NTSTATUS WINAPI BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR algorithmId,
-                                            LPCWSTR implementation, ULONG flags)
+NTSTATUS WINAPI BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR algorithmId, LPCWSTR implementation,
+                                            ULONG flags)
 {
     if (algorithm == nullptr || algorithmId == nullptr || implementation != nullptr || flags != 0)
         return STATUS_INVALID_PARAMETER;

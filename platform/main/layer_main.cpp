@@ -31,8 +31,7 @@ namespace {
 std::string CommandLineArgument(const std::string& argument)
 {
     size_t length = argument.size();
-    if (length >= 2 && argument[0] == '"' && argument[length - 1] == '"' &&
-        argument.find('"', 1) == length - 1)
+    if (length >= 2 && argument[0] == '"' && argument[length - 1] == '"' && argument.find('"', 1) == length - 1)
         return argument;
     std::string carried = argument;
     for (char& ch : carried) {

@@ -17,15 +17,14 @@ int FloorDivide(int value, int divisor)
 
 bool Inside(const CellRect& clip, int row, int column)
 {
-    return row >= clip.top && row < clip.bottom && column >= clip.left && column < clip.right &&
-           row >= 0 && row < LINES && column >= 0 && column < COLS;
+    return row >= clip.top && row < clip.bottom && column >= clip.left && column < clip.right && row >= 0 &&
+           row < LINES && column >= 0 && column < COLS;
 }
 
 bool AllShown(const Glyphs& glyphs)
 {
-    for (wchar_t c : {glyphs.filled, glyphs.empty, glyphs.up, glyphs.down, glyphs.horizontal,
-                      glyphs.vertical, glyphs.topLeft, glyphs.topRight, glyphs.bottomLeft,
-                      glyphs.bottomRight}) {
+    for (wchar_t c : {glyphs.filled, glyphs.empty, glyphs.up, glyphs.down, glyphs.horizontal, glyphs.vertical,
+                      glyphs.topLeft, glyphs.topRight, glyphs.bottomLeft, glyphs.bottomRight}) {
         if (!LocaleShows(c))
             return false;
     }

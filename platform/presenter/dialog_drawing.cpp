@@ -33,8 +33,7 @@ CellRect ClientCells(const LayerWindowView& view)
 CellRect ControlCells(const CellRect& client, const LayerControlView& control)
 {
     CellRect cells = {client.top + RowsOf(control.y), client.left + ColumnsOf(control.x),
-                      client.top + RowsOf(control.y + control.cy),
-                      client.left + ColumnsOf(control.x + control.cx)};
+                      client.top + RowsOf(control.y + control.cy), client.left + ColumnsOf(control.x + control.cx)};
     if (cells.bottom <= cells.top)
         cells.bottom = cells.top + 1;
     if (cells.right <= cells.left)
@@ -113,8 +112,7 @@ void DrawLabel(const Placed& at)
         else if (at.element.alignment == ALIGN_RIGHT)
             column = cells.right - (int)line.size();
         else if ((int)line.size() > width)
-            clip.right = std::min(clip.right,
-                                  std::max(cells.right, FreeRoomEnd(at.dialog, at.index, row)));
+            clip.right = std::min(clip.right, std::max(cells.right, FreeRoomEnd(at.dialog, at.index, row)));
         PutText(clip, row, column, line, at.attributes);
         ++row;
     }
@@ -172,8 +170,7 @@ void DrawButton(const Placed& at, std::vector<PresenterHit>* hits)
     if (hits == nullptr || at.element.clickCount < 1)
         return;
     hits->push_back({cells.top, std::min(cells.left, start), cells.bottom,
-                     std::max(cells.right, start + (int)face.size()), at.control.window,
-                     at.element.clicks[0]});
+                     std::max(cells.right, start + (int)face.size()), at.control.window, at.element.clicks[0]});
 }
 
 void DrawFill(const Placed& at)
@@ -187,8 +184,7 @@ void DrawFill(const Placed& at)
     const Glyphs& glyphs = TerminalGlyphs();
     for (int row = cells.top; row < cells.bottom; ++row) {
         for (int i = 0; i < width; ++i)
-            PutChar(at.clip, row, cells.left + i, i < filled ? glyphs.filled : glyphs.empty,
-                    at.attributes);
+            PutChar(at.clip, row, cells.left + i, i < filled ? glyphs.filled : glyphs.empty, at.attributes);
     }
 }
 
@@ -220,33 +216,40 @@ void DrawArrows(const Placed& at, std::vector<PresenterHit>* hits)
         PutChar(at.clip, bottom, cells.left, glyphs.down, at.attributes);
     if (hits != nullptr) {
         hits->push_back({cells.top, cells.left, cells.top + 1, cells.right, window, upper});
-        hits->push_back({bottom, cells.left, cells.bottom, cells.right, window,
-                         bottom != cells.top ? lower : upper});
+        hits->push_back({bottom, cells.left, cells.bottom, cells.right, window, bottom != cells.top ? lower : upper});
     }
 }
 
-void DrawElement(const DialogCells& dialog, size_t index, const LayerElement& element,
-                 attr_t windowAttributes, std::vector<PresenterHit>* hits)
+void DrawElement(const DialogCells& dialog, size_t index, const LayerElement& element, attr_t windowAttributes,
+                 std::vector<PresenterHit>* hits)
 {
     const LayerControlView& control = dialog.view.controls[index];
     const CellRect& cells = dialog.controls[index];
-    Placed at = {dialog,
-                 index,
-                 element,
-                 control,
-                 cells,
-                 MiddleRow(dialog.client, control, cells),
-                 dialog.client,
-                 windowAttributes | (control.enabled ? A_NORMAL : A_DIM)};
+    Placed at = {dialog,        index,
+                 element,       control,
+                 cells,         MiddleRow(dialog.client, control, cells),
+                 dialog.client, windowAttributes | (control.enabled ? A_NORMAL : A_DIM)};
     if (!control.enabled)
         hits = nullptr;
     switch (element.kind) {
-    case ELEMENT_LABEL: DrawLabel(at); break;
-    case ELEMENT_FIELD: DrawField(at); break;
-    case ELEMENT_FRAME: DrawFrame(at); break;
-    case ELEMENT_BUTTON: DrawButton(at, hits); break;
-    case ELEMENT_FILL: DrawFill(at); break;
-    case ELEMENT_ARROWS: DrawArrows(at, hits); break;
+    case ELEMENT_LABEL:
+        DrawLabel(at);
+        break;
+    case ELEMENT_FIELD:
+        DrawField(at);
+        break;
+    case ELEMENT_FRAME:
+        DrawFrame(at);
+        break;
+    case ELEMENT_BUTTON:
+        DrawButton(at, hits);
+        break;
+    case ELEMENT_FILL:
+        DrawFill(at);
+        break;
+    case ELEMENT_ARROWS:
+        DrawArrows(at, hits);
+        break;
     }
 }
 
@@ -265,12 +268,10 @@ void DrawDialog(const LayerWindowView& view, std::vector<PresenterHit>* hits)
     DialogCells dialog = {view, ClientCells(view), {}};
     for (const LayerControlView& control : view.controls)
         dialog.controls.push_back(ControlCells(dialog.client, control));
-    CellRect outer = {dialog.client.top - 1, dialog.client.left - 1, dialog.client.bottom + 1,
-                      dialog.client.right + 1};
+    CellRect outer = {dialog.client.top - 1, dialog.client.left - 1, dialog.client.bottom + 1, dialog.client.right + 1};
     attr_t attributes = view.enabled ? A_NORMAL : A_DIM;
     std::wstring caption = ShownText(view.text);
-    DrawWindowFrame(outer, (view.style & WS_CAPTION) == WS_CAPTION ? &caption : nullptr,
-                    attributes);
+    DrawWindowFrame(outer, (view.style & WS_CAPTION) == WS_CAPTION ? &caption : nullptr, attributes);
     // Frames first: they lie beneath the controls in them. The rest in creation order.
     for (bool beneath : {true, false}) {
         for (size_t i = 0; i < view.controls.size(); ++i) {

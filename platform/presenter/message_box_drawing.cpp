@@ -18,8 +18,8 @@ namespace {
 
 const int MARGIN = 2;
 const int BUTTON_GAP = 2;
-const int FRAME = 2;          // the frame's two columns, or its two rows
-const int ROWS_AROUND = 6;    // the frame, the blank rows and the button row
+const int FRAME = 2;        // the frame's two columns, or its two rows
+const int ROWS_AROUND = 6;  // the frame, the blank rows and the button row
 const int BUTTON_ROW_FROM_BOTTOM = 3;
 
 struct BoxLayout {
@@ -92,8 +92,7 @@ void DrawMessageBox(const LayerWindowView& view, std::vector<PresenterHit>* hits
     BoxLayout box = LayOut(view, COLS);
     attr_t attributes = view.enabled ? A_NORMAL : A_DIM;
     DrawWindowFrame(box.outer, &box.caption, attributes);
-    CellRect inside = {box.outer.top + 1, box.outer.left + 1, box.outer.bottom - 1,
-                       box.outer.right - 1};
+    CellRect inside = {box.outer.top + 1, box.outer.left + 1, box.outer.bottom - 1, box.outer.right - 1};
     int row = inside.top + 1;
     for (const std::wstring& line : box.lines)
         PutText(inside, row++, inside.left + MARGIN, line, attributes);
@@ -105,8 +104,7 @@ void DrawMessageBox(const LayerWindowView& view, std::vector<PresenterHit>* hits
         PutText(inside, buttonRow, column, box.faces[i], ButtonAttributes(button, attributes));
         const LayerElement& look = *box.buttonLooks[i];
         if (hits != nullptr && button.enabled && look.clickCount > 0)
-            hits->push_back({buttonRow, column, buttonRow + 1, column + width, button.window,
-                             look.clicks[0]});
+            hits->push_back({buttonRow, column, buttonRow + 1, column + width, button.window, look.clicks[0]});
         column += width + BUTTON_GAP;
     }
 }

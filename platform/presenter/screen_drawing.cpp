@@ -19,9 +19,8 @@ void DrawTooSmall(const CellSize& need)
 {
     // The size stays together on a line where the terminal is too narrow for the whole sentence.
     const wchar_t KEEP = L'\u00A0';
-    std::wstring notice = L"Das Terminal ist zu klein: mindestens " + std::to_wstring(need.columns) +
-                          KEEP + L'\u00D7' + KEEP + std::to_wstring(need.rows) +
-                          L" Zeichen n\u00F6tig.";
+    std::wstring notice = L"Das Terminal ist zu klein: mindestens " + std::to_wstring(need.columns) + KEEP + L'\u00D7' +
+                          KEEP + std::to_wstring(need.rows) + L" Zeichen n\u00F6tig.";
     CellRect screen = ScreenCells();
     std::vector<std::wstring> lines = WrappedLines(notice, COLS);
     int row = (LINES - (int)lines.size()) / 2;

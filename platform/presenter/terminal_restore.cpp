@@ -19,8 +19,7 @@
 
 namespace {
 
-const int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
-                             SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+const int CRASH_SIGNALS[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 const int SIGNAL_COUNT = sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0];
 
 struct sigaction previousActions[SIGNAL_COUNT];

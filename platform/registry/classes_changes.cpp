@@ -17,10 +17,9 @@ LSTATUS MakeCounterTable(Transaction* tx)
 
 LSTATUS IsBelowClassesRoot(Transaction* tx, int64_t keyId, bool* below)
 {
-    Statement query(tx,
-                    "WITH RECURSIVE up(id) AS (SELECT ? UNION ALL "
-                    "SELECT k.parent FROM registry_keys k JOIN up ON k.id = up.id WHERE k.parent IS NOT NULL) "
-                    "SELECT 1 FROM up WHERE id = ? LIMIT 1");
+    Statement query(tx, "WITH RECURSIVE up(id) AS (SELECT ? UNION ALL "
+                        "SELECT k.parent FROM registry_keys k JOIN up ON k.id = up.id WHERE k.parent IS NOT NULL) "
+                        "SELECT 1 FROM up WHERE id = ? LIMIT 1");
     query.BindInt(1, keyId);
     query.BindInt(2, ROOT_ID_CLASSES_ROOT);
     int result = query.Step();

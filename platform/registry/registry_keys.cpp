@@ -131,9 +131,8 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PH
     });
 }
 
-LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
-                        REGSAM desired, LPSECURITY_ATTRIBUTES securityAttributes, PHKEY result,
-                        LPDWORD disposition)
+LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM desired,
+                        LPSECURITY_ATTRIBUTES securityAttributes, PHKEY result, LPDWORD disposition)
 {
     (void)reserved;
     (void)keyClass;
@@ -222,8 +221,8 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey)
     });
 }
 
-LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved,
-                      LPSTR keyClass, LPDWORD classLength, PFILETIME lastWriteTime)
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved, LPSTR keyClass,
+                      LPDWORD classLength, PFILETIME lastWriteTime)
 {
     (void)reserved;
     if (name == nullptr || nameLength == nullptr)

@@ -34,8 +34,7 @@ LSTATUS DeliverData(DWORD storedType, const std::string& stored, LPDWORD type, L
 
 }  // namespace
 
-LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                         LPDWORD dataLength)
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength)
 {
     (void)reserved;
     if (data != nullptr && dataLength == nullptr)
@@ -58,8 +57,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
     });
 }
 
-LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
-                       DWORD dataLength)
+LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataLength)
 {
     (void)reserved;
     if (data == nullptr && dataLength != 0)
@@ -73,9 +71,8 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, c
         if (status != ERROR_SUCCESS)
             return status;
         // An existing value keeps its name's case and its place in the enumeration.
-        Statement upsert(tx,
-                         "INSERT INTO registry_values(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
-                         "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+        Statement upsert(tx, "INSERT INTO registry_values(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
+                             "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
         upsert.BindInt(1, handle.keyId);
         upsert.BindText(2, name);
         upsert.BindText(3, FoldName(name));
@@ -106,8 +103,8 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName)
     });
 }
 
-LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength,
-                      LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength)
+LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength, LPDWORD reserved, LPDWORD type,
+                      LPBYTE data, LPDWORD dataLength)
 {
     (void)reserved;
     if (valueName == nullptr || valueNameLength == nullptr || (data != nullptr && dataLength == nullptr))
@@ -118,7 +115,8 @@ LSTATUS RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameL
         if (status != ERROR_SUCCESS)
             return status;
         // In the order the values were first written, as Windows lists them.
-        Statement query(tx, "SELECT name, type, data FROM registry_values WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
+        Statement query(tx,
+                        "SELECT name, type, data FROM registry_values WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
         query.BindInt(1, handle.keyId);
         query.BindInt(2, index);
         int result = query.Step();

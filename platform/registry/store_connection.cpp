@@ -216,8 +216,8 @@ LSTATUS PrepareConnection(StoreState* state)
     struct stat info;
     uint8_t exists = stat(path.c_str(), &info) == 0 ? 1 : 0;
     if (connection.db != nullptr &&
-        (connection.owner != getpid() || connection.path != path || connection.readOnly != readOnly ||
-         exists != 1 || connection.device != info.st_dev || connection.inode != info.st_ino))
+        (connection.owner != getpid() || connection.path != path || connection.readOnly != readOnly || exists != 1 ||
+         connection.device != info.st_dev || connection.inode != info.st_ino))
         CloseConnection();
     if (connection.db != nullptr)
         return ERROR_SUCCESS;

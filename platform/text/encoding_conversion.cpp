@@ -6,8 +6,8 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-bool ConvertEncoding(const std::string& text, const std::string& to, const std::string& from,
-                     LackingCharacter lacking, std::string* result)
+bool ConvertEncoding(const std::string& text, const std::string& to, const std::string& from, LackingCharacter lacking,
+                     std::string* result)
 {
     std::string target = lacking == LackingCharacter::Transliterate ? to + "//TRANSLIT" : to;
     iconv_t converter = iconv_open(target.c_str(), from.c_str());

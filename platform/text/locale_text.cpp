@@ -32,8 +32,7 @@ std::string IconvSpelling(wchar_t c, const std::string& codeset)
 {
     std::string bytes;
     std::string character((const char*)&c, sizeof c);
-    if (!ConvertEncoding(character, codeset, "WCHAR_T", LackingCharacter::Transliterate, &bytes) ||
-        bytes == "?")
+    if (!ConvertEncoding(character, codeset, "WCHAR_T", LackingCharacter::Transliterate, &bytes) || bytes == "?")
         return "";
     return bytes;
 }

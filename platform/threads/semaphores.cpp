@@ -6,8 +6,7 @@
 #include "object_wait.h"
 #include "semaphore_state.h"
 
-HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES semaphoreAttributes, LONG initialCount, LONG maximumCount,
-                        LPCSTR name)
+HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES semaphoreAttributes, LONG initialCount, LONG maximumCount, LPCSTR name)
 {
     (void)semaphoreAttributes;
     if (name != nullptr) {

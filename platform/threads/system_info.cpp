@@ -26,8 +26,8 @@ void GetSystemInfo(LPSYSTEM_INFO systemInfo)
     systemInfo->dwPageSize = static_cast<DWORD>(pageSize);
     systemInfo->dwAllocationGranularity = static_cast<DWORD>(pageSize);
     systemInfo->dwNumberOfProcessors = processors;
-    systemInfo->dwActiveProcessorMask = processors >= sizeof(DWORD_PTR) * 8 ? ~DWORD_PTR(0)
-                                                                         : (DWORD_PTR(1) << processors) - 1;
+    systemInfo->dwActiveProcessorMask =
+        processors >= sizeof(DWORD_PTR) * 8 ? ~DWORD_PTR(0) : (DWORD_PTR(1) << processors) - 1;
     systemInfo->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(uintptr_t(pageSize));
     systemInfo->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(~uintptr_t(0) >> 17);
 }

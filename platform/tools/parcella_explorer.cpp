@@ -241,13 +241,12 @@ int ShowIcon(const std::string& path)
 
 int Usage()
 {
-    fprintf(stderr,
-            "usage: parcella-explorer FILE\n"
-            "       parcella-explorer --verbs FILE\n"
-            "       parcella-explorer --verb KEYNAME FILE\n"
-            "       parcella-explorer --encoded-verb CODE FILE\n"
-            "       parcella-explorer --icon FILE\n"
-            "each may start with --registry STORE\n");
+    fprintf(stderr, "usage: parcella-explorer FILE\n"
+                    "       parcella-explorer --verbs FILE\n"
+                    "       parcella-explorer --verb KEYNAME FILE\n"
+                    "       parcella-explorer --encoded-verb CODE FILE\n"
+                    "       parcella-explorer --icon FILE\n"
+                    "each may start with --registry STORE\n");
     return 1;
 }
 

@@ -33,10 +33,10 @@ const char* const NOT_FOUND = "ERROR: The system was unable to find the specifie
 struct Command {
     std::string operation;
     HKEY root = nullptr;
-    std::string rootName;  // the root's full name, for output
-    std::string path;      // below the root, Windows-1252, no trailing backslash
-    bool hasValue = false; // /v or /ve given
-    std::string valueName; // Windows-1252; empty for /ve
+    std::string rootName;   // the root's full name, for output
+    std::string path;       // below the root, Windows-1252, no trailing backslash
+    bool hasValue = false;  // /v or /ve given
+    std::string valueName;  // Windows-1252; empty for /ve
     bool recurse = false;
     bool force = false;
     bool hasType = false;
@@ -275,8 +275,8 @@ LSTATUS ReadValues(HKEY key, std::vector<Value>* values)
             return status;
         std::string bytes(dataLength, '\0');
         nameLength = sizeof(name);
-        status = RegEnumValueA(key, index, name, &nameLength, nullptr, &type,
-                               reinterpret_cast<BYTE*>(bytes.data()), &dataLength);
+        status = RegEnumValueA(key, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()),
+                               &dataLength);
         if (status != ERROR_SUCCESS)
             return status;
         bytes.resize(dataLength);

@@ -29,8 +29,7 @@ bool WaitForView(DWORD timeoutMs, Condition holds)
         uint64_t seen = LayerViewGeneration();
         if (holds())
             return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         LayerWaitForViewChange(seen, (int)left.count());

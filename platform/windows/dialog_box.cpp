@@ -24,9 +24,9 @@ void PlaceLocked(Window* dialog, const LayerDialogTemplate* dialogTemplate, Wind
 HWND CreateFromTemplate(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,
                         const UINT* messageBoxType)
 {
-    HWND dialog = MakeWindow(WC_DIALOG, dialogTemplate->caption, dialogTemplate->style & ~WS_CHILD,
-                             dialogTemplate->exStyle, dialogTemplate->x, dialogTemplate->y,
-                             dialogTemplate->cx, dialogTemplate->cy, owner, 0, false);
+    HWND dialog =
+        MakeWindow(WC_DIALOG, dialogTemplate->caption, dialogTemplate->style & ~WS_CHILD, dialogTemplate->exStyle,
+                   dialogTemplate->x, dialogTemplate->y, dialogTemplate->cx, dialogTemplate->cy, owner, 0, false);
     if (dialog == nullptr)
         return nullptr;
     {
@@ -37,8 +37,8 @@ HWND CreateFromTemplate(const LayerDialogTemplate* dialogTemplate, HWND owner, D
     }
     for (int i = 0; i < dialogTemplate->itemCount; ++i) {
         const LayerDialogItem& item = dialogTemplate->items[i];
-        HWND control = MakeWindow(item.className, item.text, item.style | WS_CHILD, item.exStyle,
-                                  item.x, item.y, item.cx, item.cy, dialog, item.id, true);
+        HWND control = MakeWindow(item.className, item.text, item.style | WS_CHILD, item.exStyle, item.x, item.y,
+                                  item.cx, item.cy, dialog, item.id, true);
         if (control == nullptr) {
             std::lock_guard<std::mutex> held(TheWindowSystem().lock);
             RemoveWindowTreeLocked(dialog);
@@ -88,8 +88,8 @@ bool LayerAutomationOrPresenter(void)
     return LayerAutomationEnabled() || LayerTerminalHeld();
 }
 
-INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,
-                  LPARAM initParam, const UINT* messageBoxType)
+INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc, LPARAM initParam,
+                  const UINT* messageBoxType)
 {
     HWND ownerTop = nullptr;
     bool disabledOwner = false;
@@ -142,8 +142,7 @@ INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC
         if (ownerWindow != nullptr && disabledOwner)
             SetEnabledLocked(ownerWindow, true);
         if (ownerWindow != nullptr && ownerWindow->queue == OwnQueueLocked()) {
-            HWND back = FindWindowLocked(ownerWindow->focusChild) != nullptr ? ownerWindow->focusChild
-                                                                            : ownerTop;
+            HWND back = FindWindowLocked(ownerWindow->focusChild) != nullptr ? ownerWindow->focusChild : ownerTop;
             SetFocusLocked(ownerWindow->queue, back);
         }
     }
@@ -151,8 +150,7 @@ INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC
     return result;
 }
 
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
-                        LPARAM initParam)
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc, LPARAM initParam)
 {
     int id = 0;
     if (IS_INTRESOURCE(templateName))
@@ -168,9 +166,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     // user learns why nothing happens.
     if (!LayerAutomationOrPresenter()) {
         std::string caption = dialogTemplate->caption;
-        std::string line = LocaleTextFromWindows1252(
-                               (caption.empty() ? "" : caption + ": ") +
-                               "Dieses Fenster kann nur in einem Terminal angezeigt werden.") +
+        std::string line = LocaleTextFromWindows1252((caption.empty() ? "" : caption + ": ") +
+                                                     "Dieses Fenster kann nur in einem Terminal angezeigt werden.") +
                            "\n";
         fwrite(line.data(), 1, line.size(), stderr);
         fflush(stderr);

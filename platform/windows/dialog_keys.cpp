@@ -10,8 +10,7 @@ namespace {
 
 DWORD DialogCodeOf(HWND control, const MSG* message)
 {
-    return (DWORD)SendMessageA(control, WM_GETDLGCODE, message != nullptr ? message->wParam : 0,
-                               (LPARAM)message);
+    return (DWORD)SendMessageA(control, WM_GETDLGCODE, message != nullptr ? message->wParam : 0, (LPARAM)message);
 }
 
 std::vector<HWND> ChildrenOf(HWND dialog)
@@ -126,8 +125,7 @@ void HandleDialogMessage(HWND dialog, const MSG& message, bool shift)
             PressDefaultButton(dialog, message.hwnd, code);
             return;
         case VK_ESCAPE:
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                         (LPARAM)CancelButtonOf(dialog));
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)CancelButtonOf(dialog));
             return;
         default:
             break;

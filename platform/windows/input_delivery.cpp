@@ -10,8 +10,7 @@ namespace {
 
 bool AcceptsInputLocked(const Window* top)
 {
-    return top->initialized == 1 && top->ended == 0 && top->enabled == 1 &&
-           (top->style & WS_VISIBLE) != 0;
+    return top->initialized == 1 && top->ended == 0 && top->enabled == 1 && (top->style & WS_VISIBLE) != 0;
 }
 
 void DeliverInput(InputEvent event, bool wait)
@@ -71,14 +70,30 @@ MSG KeyMessage(HWND focus, LayerKeyCode key, char ch)
     message.message = WM_KEYDOWN;
     switch (key) {
     case LAYER_KEY_TAB:
-    case LAYER_KEY_SHIFT_TAB: message.wParam = VK_TAB; break;
-    case LAYER_KEY_UP: message.wParam = VK_UP; break;
-    case LAYER_KEY_DOWN: message.wParam = VK_DOWN; break;
-    case LAYER_KEY_LEFT: message.wParam = VK_LEFT; break;
-    case LAYER_KEY_RIGHT: message.wParam = VK_RIGHT; break;
-    case LAYER_KEY_ENTER: message.wParam = VK_RETURN; break;
-    case LAYER_KEY_SPACE: message.wParam = VK_SPACE; break;
-    case LAYER_KEY_ESCAPE: message.wParam = VK_ESCAPE; break;
+    case LAYER_KEY_SHIFT_TAB:
+        message.wParam = VK_TAB;
+        break;
+    case LAYER_KEY_UP:
+        message.wParam = VK_UP;
+        break;
+    case LAYER_KEY_DOWN:
+        message.wParam = VK_DOWN;
+        break;
+    case LAYER_KEY_LEFT:
+        message.wParam = VK_LEFT;
+        break;
+    case LAYER_KEY_RIGHT:
+        message.wParam = VK_RIGHT;
+        break;
+    case LAYER_KEY_ENTER:
+        message.wParam = VK_RETURN;
+        break;
+    case LAYER_KEY_SPACE:
+        message.wParam = VK_SPACE;
+        break;
+    case LAYER_KEY_ESCAPE:
+        message.wParam = VK_ESCAPE;
+        break;
     case LAYER_KEY_CLOSE:
         // Alt+F4: the default procedure turns it into SC_CLOSE, WM_CLOSE and, for a dialog, Cancel.
         message.message = WM_SYSKEYDOWN;
@@ -108,8 +123,7 @@ void HandleKey(const InputEvent& event, HWND top, HWND target)
             return;
         focus = FindWindowLocked(window->focusChild) != nullptr ? window->focusChild : top;
     }
-    HandleDialogMessage(top, KeyMessage(focus, event.key, event.ch),
-                        event.key == LAYER_KEY_SHIFT_TAB);
+    HandleDialogMessage(top, KeyMessage(focus, event.key, event.ch), event.key == LAYER_KEY_SHIFT_TAB);
 }
 
 }  // namespace
@@ -134,8 +148,7 @@ void HandleInput(const InputEvent& event)
             if (target == top || (target->style & WS_VISIBLE) == 0 || target->enabled != 1)
                 break;
             held.unlock();
-            SendMessageA(targetHandle, WM_LBUTTONDOWN, MK_LBUTTON,
-                         MAKELPARAM(event.point.x, event.point.y));
+            SendMessageA(targetHandle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(event.point.x, event.point.y));
             SendMessageA(targetHandle, WM_LBUTTONUP, 0, MAKELPARAM(event.point.x, event.point.y));
             held.lock();
             break;

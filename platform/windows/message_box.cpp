@@ -30,9 +30,12 @@ struct BoxButton {
 std::vector<BoxButton> ButtonsOf(UINT type)
 {
     switch (type & MB_TYPEMASK) {
-    case MB_YESNO: return {{IDYES, "Ja"}, {IDNO, "Nein"}};
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Abbrechen"}};
-    default: return {{IDOK, "OK"}};
+    case MB_YESNO:
+        return {{IDYES, "Ja"}, {IDNO, "Nein"}};
+    case MB_OKCANCEL:
+        return {{IDOK, "OK"}, {IDCANCEL, "Abbrechen"}};
+    default:
+        return {{IDOK, "OK"}};
     }
 }
 
@@ -121,14 +124,14 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     int buttonsY = MARGIN + textHeight + MARGIN;
 
     std::vector<LayerDialogItem> items;
-    items.push_back({"STATIC", message.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0,
-                     MARGIN + iconRoom, MARGIN, textWidth, textHeight, MESSAGE_TEXT_ID});
+    items.push_back({"STATIC", message.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, MARGIN + iconRoom, MARGIN,
+                     textWidth, textHeight, MESSAGE_TEXT_ID});
     size_t defaultIndex = DefaultButtonIndex(type, buttons.size());
     int buttonX = (width - buttonsWidth) / 2;
     for (size_t i = 0; i < buttons.size(); ++i) {
         DWORD kind = i == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-        items.push_back({"BUTTON", buttons[i].text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, 0,
-                         buttonX, buttonsY, BUTTON_WIDTH, BUTTON_HEIGHT, buttons[i].id});
+        items.push_back({"BUTTON", buttons[i].text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, 0, buttonX, buttonsY,
+                         BUTTON_WIDTH, BUTTON_HEIGHT, buttons[i].id});
         buttonX += BUTTON_WIDTH + BUTTON_GAP;
     }
     LayerDialogTemplate box = {};

@@ -8,8 +8,7 @@ namespace {
 
 bool IsWithin(HWND handle, HWND ancestor)
 {
-    for (Window* window = FindWindowLocked(handle); window != nullptr;
-         window = FindWindowLocked(window->parent)) {
+    for (Window* window = FindWindowLocked(handle); window != nullptr; window = FindWindowLocked(window->parent)) {
         if (window->handle == ancestor)
             return true;
     }
@@ -26,8 +25,8 @@ bool Matches(const MSG& message, const PostedFilter& filter)
 }
 
 // Steps through the queue until a matching posted message comes out; false when none is left.
-bool NextPostedMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue, MSG* message,
-                       const PostedFilter& filter, bool remove)
+bool NextPostedMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue, MSG* message, const PostedFilter& filter,
+                       bool remove)
 {
     for (;;) {
         QueueStep step = NextQueueStep(held, queue, filter, remove, message);
@@ -49,8 +48,8 @@ void Post(ThreadQueue* queue, HWND window, UINT message, WPARAM wParam, LPARAM l
 
 }  // namespace
 
-QueueStep NextQueueStep(std::unique_lock<std::mutex>& held, ThreadQueue* queue,
-                        const PostedFilter& filter, bool remove, MSG* message)
+QueueStep NextQueueStep(std::unique_lock<std::mutex>& held, ThreadQueue* queue, const PostedFilter& filter, bool remove,
+                        MSG* message)
 {
     if (SentWaitingLocked(queue)) {
         AnswerOneSentMessage(held, queue);
@@ -127,16 +126,13 @@ BOOL PeekMessageA(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UI
     std::unique_lock<std::mutex> held(TheWindowSystem().lock);
     ThreadQueue* queue = OwnQueueLocked();
     bool remove = (removeMessage & PM_REMOVE) != 0;
-    return NextPostedMessage(held, queue, message, {window, filterMin, filterMax}, remove) ? TRUE
-                                                                                           : FALSE;
+    return NextPostedMessage(held, queue, message, {window, filterMin, filterMax}, remove) ? TRUE : FALSE;
 }
 
 BOOL TranslateMessage(const MSG* message)
 {
     // Character messages come as such from the input; nothing to translate.
-    return message != nullptr && (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN)
-               ? TRUE
-               : FALSE;
+    return message != nullptr && (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN) ? TRUE : FALSE;
 }
 
 LRESULT DispatchMessageA(const MSG* message)
@@ -156,8 +152,7 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG message)
 {
     {
         std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        if (FindWindowLocked(dialog) == nullptr || message == nullptr ||
-            !IsWithin(message->hwnd, dialog))
+        if (FindWindowLocked(dialog) == nullptr || message == nullptr || !IsWithin(message->hwnd, dialog))
             return FALSE;
     }
     if (message->message == WM_KEYDOWN || message->message == WM_CHAR) {

@@ -60,20 +60,17 @@ bool WokenWhileSpinning(const ThreadQueue* queue, uint32_t seen, const std::atom
 // The kernel's wait on the count: returns at once unless it still holds seen.
 void SleepOnSignals(ThreadQueue* queue, uint32_t seen)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&queue->signals), FUTEX_WAIT_PRIVATE, seen, nullptr,
-            nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&queue->signals), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
 }
 
 void WakeSleeper(ThreadQueue* queue)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&queue->signals), FUTEX_WAKE_PRIVATE, 1, nullptr,
-            nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&queue->signals), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 }  // namespace
 
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
-                  std::atomic<uint32_t>::is_always_lock_free,
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
               "the kernel waits on the count itself");
 
 void WakeQueue(ThreadQueue* queue)
@@ -97,8 +94,7 @@ void Complete(Completion* completion)
         WakeQueue(waiter);
 }
 
-void WaitForWake(ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done,
-                 const std::atomic<int>* otherCpu)
+void WaitForWake(ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done, const std::atomic<int>* otherCpu)
 {
     queue->waitCpu.store(sched_getcpu(), std::memory_order_relaxed);
     if (spinning && WokenWhileSpinning(queue, seen, done, otherCpu))

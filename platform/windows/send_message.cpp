@@ -21,8 +21,7 @@ bool PutInInbox(ThreadQueue* queue, SentMessage* sent)
         if (newest == CLOSED_INBOX)
             return false;
         sent->next = newest;
-    } while (!queue->inbox.compare_exchange_weak(newest, sent, std::memory_order_seq_cst,
-                                                 std::memory_order_relaxed));
+    } while (!queue->inbox.compare_exchange_weak(newest, sent, std::memory_order_seq_cst, std::memory_order_relaxed));
     WakeQueue(queue);
     return true;
 }
@@ -76,8 +75,7 @@ bool SentWaiting(const ThreadQueue* queue)
 }
 
 // A send from another thread: queued to the owner, waited for, the answer read.
-LRESULT SendToOwner(const SendTarget& target, uint64_t shape, UINT message, WPARAM wParam,
-                    LPARAM lParam)
+LRESULT SendToOwner(const SendTarget& target, uint64_t shape, UINT message, WPARAM wParam, LPARAM lParam)
 {
     SentMessage sent = {target.window, message, wParam, lParam, 0, {false, target.own}, nullptr};
     if (!PutInInbox(target.queue, &sent)) {
@@ -122,9 +120,9 @@ void AnswerOneSentMessage(std::unique_lock<std::mutex>& held, ThreadQueue* queue
     Window* window = FindWindowLocked(sent->window);
     WNDPROC procedure = window != nullptr && window->queue == queue ? window->procedure : nullptr;
     held.unlock();
-    Answer(sent, procedure != nullptr ? CallProcedure(procedure, sent->window, sent->message,
-                                                      sent->wParam, sent->lParam)
-                                      : 0);
+    Answer(sent, procedure != nullptr
+                     ? CallProcedure(procedure, sent->window, sent->message, sent->wParam, sent->lParam)
+                     : 0);
     held.lock();
 }
 

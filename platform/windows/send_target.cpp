@@ -26,8 +26,7 @@ thread_local RememberedTargets remembered;
 bool Recall(HWND window, bool item, int id, uint64_t shape, SendTarget* target)
 {
     for (const Remembered& entry : remembered.entries) {
-        if (entry.shape == shape && entry.window == window && entry.item == item &&
-            (!item || entry.id == id)) {
+        if (entry.shape == shape && entry.window == window && entry.item == item && (!item || entry.id == id)) {
             *target = entry.target;
             return true;
         }

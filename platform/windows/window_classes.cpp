@@ -5,8 +5,7 @@
 
 #include "window_system.h"
 
-extern const WindowClass dialogClass, staticClass, editClass, buttonClass, upDownClass,
-    progressBarClass;
+extern const WindowClass dialogClass, staticClass, editClass, buttonClass, upDownClass, progressBarClass;
 
 namespace {
 

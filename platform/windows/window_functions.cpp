@@ -7,27 +7,26 @@
 
 #include "window_system.h"
 
-HWND MakeWindow(const char* className, const char* text, DWORD style, DWORD exStyle, int x, int y,
-                int cx, int cy, HWND parentOrOwner, int id, bool ready)
+HWND MakeWindow(const char* className, const char* text, DWORD style, DWORD exStyle, int x, int y, int cx, int cy,
+                HWND parentOrOwner, int id, bool ready)
 {
     HWND window;
     {
         std::lock_guard<std::mutex> held(TheWindowSystem().lock);
-        window = CreateWindowLocked(className, text, style, exStyle, x, y, cx, cy, parentOrOwner, id,
-                                    ready);
+        window = CreateWindowLocked(className, text, style, exStyle, x, y, cx, cy, parentOrOwner, id, ready);
     }
     if (window != nullptr)
         DeliverMessage(window, WM_CREATE, 0, 0);
     return window;
 }
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HWND menuOrId, HINSTANCE instance, LPVOID param)
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HWND menuOrId, HINSTANCE instance, LPVOID param)
 {
     (void)instance;
     (void)param;
-    return MakeWindow(className, windowName, style, exStyle, x, y, width, height, parent,
-                      (int)(intptr_t)menuOrId, true);
+    return MakeWindow(className, windowName, style, exStyle, x, y, width, height, parent, (int)(intptr_t)menuOrId,
+                      true);
 }
 
 BOOL DestroyWindow(HWND handle)
@@ -92,10 +91,14 @@ HWND GetWindow(HWND handle, UINT command)
         siblings = parent->children;
     auto at = std::find(siblings.begin(), siblings.end(), handle);
     switch (command) {
-    case GW_HWNDFIRST: return siblings.front();
-    case GW_HWNDLAST: return siblings.back();
-    case GW_HWNDNEXT: return at + 1 < siblings.end() ? *(at + 1) : nullptr;
-    case GW_HWNDPREV: return at != siblings.begin() ? *(at - 1) : nullptr;
+    case GW_HWNDFIRST:
+        return siblings.front();
+    case GW_HWNDLAST:
+        return siblings.back();
+    case GW_HWNDNEXT:
+        return at + 1 < siblings.end() ? *(at + 1) : nullptr;
+    case GW_HWNDPREV:
+        return at != siblings.begin() ? *(at - 1) : nullptr;
     default:
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

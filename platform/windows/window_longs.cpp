@@ -10,10 +10,14 @@ LONG_PTR GetWindowLongPtrA(HWND handle, int index)
     if (window == nullptr)
         return 0;
     switch (index) {
-    case GWLP_WNDPROC: return (LONG_PTR)window->procedure;
-    case GWLP_ID: return window->id;
-    case GWL_STYLE: return (LONG)window->style;
-    case GWL_EXSTYLE: return (LONG)window->exStyle;
+    case GWLP_WNDPROC:
+        return (LONG_PTR)window->procedure;
+    case GWLP_ID:
+        return window->id;
+    case GWL_STYLE:
+        return (LONG)window->style;
+    case GWL_EXSTYLE:
+        return (LONG)window->exStyle;
     default:
         SetLastError(ERROR_INVALID_INDEX);
         return 0;

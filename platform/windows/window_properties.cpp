@@ -8,8 +8,7 @@
 namespace {
 
 // The window's property of that name, or the end of its properties when it has none.
-std::vector<std::pair<std::string, HANDLE>>::iterator FindPropertyLocked(Window* window,
-                                                                       const char* name)
+std::vector<std::pair<std::string, HANDLE>>::iterator FindPropertyLocked(Window* window, const char* name)
 {
     auto& properties = window->properties;
     auto at = properties.begin();

@@ -61,8 +61,8 @@ struct ThreadQueue {
     alignas(64) std::atomic<SentMessage*> inbox;  // the newest first; CLOSED_INBOX once the thread ended
     std::atomic<uint32_t> signals;                // counts every wake-up; the word a sleeper waits on
     std::atomic<bool> sleeping;                   // the thread waits in the kernel: wake-ups must call
-    std::atomic<int> senderCpu;  // the processor of the last thread that sent to it, when it sent
-    alignas(64) std::atomic<int> waitCpu;  // the processor its thread was on when it last began to wait
+    std::atomic<int> senderCpu;                   // the processor of the last thread that sent to it, when it sent
+    alignas(64) std::atomic<int> waitCpu;         // the processor its thread was on when it last began to wait
     // In the kernel's wait for a wake-up after seen, with nothing come before: for the end of the
     // process, which waits until every thread of the program waits (session_end.h).
     std::atomic<bool> asleep;
@@ -89,7 +89,7 @@ struct ClassState {
 struct WindowClass {
     const char* name;
     WNDPROC procedure;
-    std::unique_ptr<ClassState> (*makeState)(void);                 // null: the class keeps none
+    std::unique_ptr<ClassState> (*makeState)(void);                  // null: the class keeps none
     void (*describe)(const Window* window, LayerControlView* view);  // null: nothing to show
 };
 
@@ -106,11 +106,11 @@ struct Window {
     ThreadQueue* queue;
     int x, y, cx, cy;  // dialog units; relative to the parent's client area, or the screen
     uint8_t enabled;
-    uint8_t centred;      // DS_CENTER: placed in the middle of the screen, again on every resize
-    uint8_t initialized;  // a dialog has run WM_INITDIALOG; other windows are ready once made
-    uint8_t ended;        // EndDialog has been called
+    uint8_t centred;             // DS_CENTER: placed in the middle of the screen, again on every resize
+    uint8_t initialized;         // a dialog has run WM_INITDIALOG; other windows are ready once made
+    uint8_t ended;               // EndDialog has been called
     std::vector<HWND> children;  // in creation order
-    HWND focusChild;  // top-level windows: the control that has (or last had) the focus
+    HWND focusChild;             // top-level windows: the control that has (or last had) the focus
     std::unique_ptr<ClassState> state;
     std::vector<std::pair<std::string, HANDLE>> properties;  // SetPropA's, names without regard to case
 };
@@ -151,12 +151,12 @@ void CentreOnScreenLocked(Window* window);
 
 // Enters a window in the table, with its class's state; null when the class is unknown or the parent
 // is no window. Sends nothing: MakeWindow does that.
-HWND CreateWindowLocked(const char* className, const char* text, DWORD style, DWORD exStyle, int x,
-                        int y, int cx, int cy, HWND parentOrOwner, int id, bool ready);
+HWND CreateWindowLocked(const char* className, const char* text, DWORD style, DWORD exStyle, int x, int y, int cx,
+                        int cy, HWND parentOrOwner, int id, bool ready);
 // Makes a window and lets its class set it up (WM_CREATE). A window that is not ready is hidden from
 // the presenter and from automation until then (a dialog, until it has run WM_INITDIALOG).
-HWND MakeWindow(const char* className, const char* text, DWORD style, DWORD exStyle, int x, int y,
-                int cx, int cy, HWND parentOrOwner, int id, bool ready);
+HWND MakeWindow(const char* className, const char* text, DWORD style, DWORD exStyle, int x, int y, int cx, int cy,
+                HWND parentOrOwner, int id, bool ready);
 // Removes a window and its children from the table without sending anything.
 void RemoveWindowTreeLocked(HWND window);
 void SetFocusLocked(ThreadQueue* queue, HWND window);
@@ -180,8 +180,7 @@ void WaitWhenIdleLocked(std::unique_lock<std::mutex>& held, ThreadQueue* queue);
 // Waits without the lock until the queue's thread is woken after seen (its count of wake-ups, read
 // before the caller looked at what it waits for), or until done is set (null: nothing to watch).
 // otherCpu is where the thread that is to wake it was seen last (null: not known).
-void WaitForWake(ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done,
-                 const std::atomic<int>* otherCpu);
+void WaitForWake(ThreadQueue* queue, uint32_t seen, const std::atomic<bool>* done, const std::atomic<int>* otherCpu);
 // Marks it done and wakes whoever waits for it; nothing for null. Needs no lock.
 void Complete(Completion* completion);
 // Whether another thread's message waits to be answered by this thread; moves what came into the
@@ -221,8 +220,8 @@ enum QueueStep : uint8_t { STEP_HANDLED, STEP_POSTED, STEP_EMPTY };
 // then the user's input is handled (STEP_HANDLED; the lock is let go meanwhile), then the first
 // matching posted message is copied out (STEP_POSTED), and taken from the queue when remove is set.
 // Posted messages for windows destroyed since are dropped on the way.
-QueueStep NextQueueStep(std::unique_lock<std::mutex>& held, ThreadQueue* queue,
-                        const PostedFilter& filter, bool remove, MSG* message);
+QueueStep NextQueueStep(std::unique_lock<std::mutex>& held, ThreadQueue* queue, const PostedFilter& filter, bool remove,
+                        MSG* message);
 // Handles one input event on the calling thread (the target's owner); then completes it.
 void HandleInput(const InputEvent& event);
 // A click on the control at the point (dialog units from its top left), handled on its thread;
@@ -249,8 +248,8 @@ HWND DefaultButtonAmong(const DialogCode& focus, const std::vector<DialogCode>& 
 
 // Builds a dialog from its template and runs it modally on the calling thread; -1 when it cannot be
 // made. A message box's type is kept with its dialog; messageBoxType is null for other dialogs.
-INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc,
-                  LPARAM initParam, const UINT* messageBoxType);
+INT_PTR RunDialog(const LayerDialogTemplate* dialogTemplate, HWND owner, DLGPROC dialogProc, LPARAM initParam,
+                  const UINT* messageBoxType);
 
 // Something a person could see has changed.
 void NoteViewChange(void);

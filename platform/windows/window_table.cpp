@@ -130,8 +130,8 @@ void CentreOnScreenLocked(Window* window)
     window->y = (system.screenCy - window->cy) / 2;
 }
 
-HWND CreateWindowLocked(const char* className, const char* text, DWORD style, DWORD exStyle, int x,
-                        int y, int cx, int cy, HWND parentOrOwner, int id, bool ready)
+HWND CreateWindowLocked(const char* className, const char* text, DWORD style, DWORD exStyle, int x, int y, int cx,
+                        int cy, HWND parentOrOwner, int id, bool ready)
 {
     const WindowClass* windowClass = FindWindowClass(className);
     if (windowClass == nullptr) {

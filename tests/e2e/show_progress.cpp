@@ -154,8 +154,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "show_progress: no terminal\n");
         return 2;
     }
-    INT_PTR result = DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr,
-                                     ProgressProc, (LPARAM)&run);
+    INT_PTR result =
+        DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, ProgressProc, (LPARAM)&run);
     PresenterStop();
     if (boxAfter != nullptr) {
         FILE* out = fopen(boxAfter, "w");

@@ -16,8 +16,8 @@ namespace {
 // In memory where the machine offers it: every input is written and opened twice.
 std::string SamplePath()
 {
-    static std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                              "/parcella-fuzz-" + std::to_string(getpid()) + ".part";
+    static std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/parcella-fuzz-" +
+                              std::to_string(getpid()) + ".part";
     return path;
 }
 

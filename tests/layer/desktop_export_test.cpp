@@ -169,14 +169,13 @@ TEST_F(DesktopExport, StewardsRegistrationBecomesTheDesktopFiles)
 
     std::string tryExec = "TryExec=" + programs + "/parcella-explorer\n";
     std::string explorer = programs + "/parcella-explorer --registry " + store + " --encoded-verb ";
-    EXPECT_EQ(std::string(NOTE) +
-                  "[Desktop Entry]\nType=Application\nName=Teildateien zusammenf\xC3\xBCgen\n" + tryExec +
-                  "Exec=" + explorer + "-26Teildateien_zusammenf-fcgen %f\nTerminal=true\nNoDisplay=true\n"
+    EXPECT_EQ(std::string(NOTE) + "[Desktop Entry]\nType=Application\nName=Teildateien zusammenf\xC3\xBCgen\n" +
+                  tryExec + "Exec=" + explorer +
+                  "-26Teildateien_zusammenf-fcgen %f\nTerminal=true\nNoDisplay=true\n"
                   "Icon=application-x-parcella-parcellastartcleaver\n"
                   "MimeType=application/x-parcella-parcellastartcleaver;\n",
               files[MENDER_ENTRY]);
-    EXPECT_EQ(std::string(NOTE) +
-                  "[Desktop Entry]\nType=Application\nName=Datei splitten\n" + tryExec +
+    EXPECT_EQ(std::string(NOTE) + "[Desktop Entry]\nType=Application\nName=Datei splitten\n" + tryExec +
                   "Exec=" + explorer + "Datei_splitten %f\nTerminal=true\nNoDisplay=true\n",
               files[CLEAVER_ENTRY]);
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -190,20 +189,27 @@ TEST_F(DesktopExport, StewardsRegistrationBecomesTheDesktopFiles)
               "  </mime-type>\n"
               "</mime-info>\n",
               files["mime/packages/parcella-associations.xml"]);
-    EXPECT_EQ(std::string(NOTE) +
-                  "[Desktop Entry]\nType=Application\nName=Parcella\nNoDisplay=true\nTerminal=true\n" + tryExec +
+    EXPECT_EQ(std::string(NOTE) + "[Desktop Entry]\nType=Application\nName=Parcella\nNoDisplay=true\nTerminal=true\n" +
+                  tryExec +
                   "MimeType=application/octet-stream;\nActions=verb0;\nX-KDE-Priority=TopLevel\n\n"
-                  "[Desktop Action verb0]\nName=Datei splitten\nExec=" + explorer + "Datei_splitten %f\n",
+                  "[Desktop Action verb0]\nName=Datei splitten\nExec=" +
+                  explorer + "Datei_splitten %f\n",
               files["kio/servicemenus/parcella-allfiles.desktop"]);
     EXPECT_EQ("#!/bin/sh\n" + std::string(NOTE) +
                   "# Runs the verb on the selected files through its desktop entry, in a terminal.\n"
-                  "if [ ! -x '" + programs + "/parcella-explorer' ]; then\n"
-                  "    echo 'Parcella: " + programs + "/parcella-explorer is gone, so this menu entry is left over; "
+                  "if [ ! -x '" +
+                  programs +
+                  "/parcella-explorer' ]; then\n"
+                  "    echo 'Parcella: " +
+                  programs +
+                  "/parcella-explorer is gone, so this menu entry is left over; "
                   "Steward'\\''s \"Deinstallieren\" removes it, or delete the files marked X-Parcella-Export in " +
-                  data + ".' >&2\n    exit 1\nfi\n"
+                  data +
+                  ".' >&2\n    exit 1\nfi\n"
                   "for file do\n    shift\n    case $file in\n    /*) set -- \"$@\" \"$file\" ;;\n"
                   "    *) set -- \"$@\" \"./$file\" ;;\n    esac\ndone\n"
-                  "exec gio launch '" + data + "/" + CLEAVER_ENTRY + "' \"$@\"\n",
+                  "exec gio launch '" +
+                  data + "/" + CLEAVER_ENTRY + "' \"$@\"\n",
               files["nautilus/scripts/Parcella/Datei splitten"]);
 
     // Scripts and service menus must be executable to be offered; the databases know the type.
@@ -216,7 +222,8 @@ TEST_F(DesktopExport, StewardsRegistrationBecomesTheDesktopFiles)
     EXPECT_NE(std::string::npos, ReadText(data + "/mime/globs2").find(type + ":*.pz00000"));
     EXPECT_NE(std::string::npos, ReadText(data + "/applications/mimeinfo.cache")
                                      .find(type + "=" + fs::path(MENDER_ENTRY).filename().string() + ";"));
-    for (const char* entry : {MENDER_ENTRY.c_str(), CLEAVER_ENTRY.c_str(), "kio/servicemenus/parcella-allfiles.desktop"}) {
+    for (const char* entry :
+         {MENDER_ENTRY.c_str(), CLEAVER_ENTRY.c_str(), "kio/servicemenus/parcella-allfiles.desktop"}) {
         ToolRun validation = RunCommandLine("desktop-file-validate " + ShellQuoted(data + "/" + entry));
         EXPECT_EQ(0, validation.exitCode) << entry << ": " << validation.output;
         EXPECT_EQ("", validation.output) << entry;
@@ -239,7 +246,8 @@ TEST_F(DesktopExport, ASecondRegistrationRewritesNothing)
         struct stat now;
         ASSERT_EQ(0, stat((data + "/" + file.first).c_str(), &now)) << file.first;
         EXPECT_EQ(file.second.st_ino, now.st_ino) << file.first;
-        EXPECT_TRUE(file.second.st_mtim.tv_sec == now.st_mtim.tv_sec && file.second.st_mtim.tv_nsec == now.st_mtim.tv_nsec)
+        EXPECT_TRUE(file.second.st_mtim.tv_sec == now.st_mtim.tv_sec &&
+                    file.second.st_mtim.tv_nsec == now.st_mtim.tv_nsec)
             << file.first;
     }
     // Without a change there is nothing to do, and nothing is written.
@@ -387,7 +395,10 @@ TEST_F(DesktopExport, WhatCannotBeExportedIsLeftOut)
     };
     const TypeCase types[] = {
         {".TXT", "Textdatei", "Text", ""},
-        {".demo", "DemoFile", "B\xFC" "cher & <Co>", recorder + ",0"},
+        {".demo", "DemoFile",
+         "B\xFC"
+         "cher & <Co>",
+         recorder + ",0"},
     };
     for (const TypeCase& type : types) {
         WriteDefault(type.extension, type.progId);
@@ -410,7 +421,8 @@ TEST_F(DesktopExport, WhatCannotBeExportedIsLeftOut)
     EXPECT_EQ(1u, files.count("applications/parcella-type.DemoFile.open.desktop"));
     const std::string package = files["mime/packages/parcella-associations.xml"];
     EXPECT_NE(std::string::npos, package.find("  <mime-type type=\"application/x-parcella-demofile\">\n"
-                                              "    <comment>B\xC3\xBC" "cher &amp; &lt;Co&gt;</comment>\n"
+                                              "    <comment>B\xC3\xBC"
+                                              "cher &amp; &lt;Co&gt;</comment>\n"
                                               "    <glob pattern=\"*.demo\"/>\n"
                                               "  </mime-type>\n"))
         << package;

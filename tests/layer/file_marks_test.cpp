@@ -62,7 +62,10 @@ protected:
         MakeTempFolder(&folder);
         path = JoinPath(folder.path, "made.bin");
     }
-    void TearDown() override { RemoveTempFolder(&folder); }
+    void TearDown() override
+    {
+        RemoveTempFolder(&folder);
+    }
     HANDLE Create(DWORD disposition, DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE)
     {
         return CreateFileA(path.c_str(), access, 0, nullptr, disposition, 0, nullptr);
@@ -90,8 +93,8 @@ TEST_F(FileMarks, NewFileTakesItsNameOnceComplete)
         EXPECT_TRUE(Named(path));
         EXPECT_EQ("joined data", Contents(path));
         // The lock is the handle's still: nobody else opens the file.
-        EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                    OPEN_EXISTING, 0, nullptr));
+        EXPECT_EQ(INVALID_HANDLE_VALUE,
+                  CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         EXPECT_EQ((DWORD)ERROR_SHARING_VIOLATION, GetLastError());
         EXPECT_TRUE(CloseHandle(file));
         EXPECT_EQ("joined data", Contents(path));
@@ -160,8 +163,8 @@ TEST_F(FileMarks, ReplacedFileKeepsItsNameUntilTheNewOneIsMarked)
         ASSERT_NE(INVALID_HANDLE_VALUE, file);
         EXPECT_EQ((DWORD)ERROR_ALREADY_EXISTS, GetLastError());
         EXPECT_EQ("old", Contents(path));
-        EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                    OPEN_EXISTING, 0, nullptr));
+        EXPECT_EQ(INVALID_HANDLE_VALUE,
+                  CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         if (marks) {
             ASSERT_TRUE(SetMark(file, true));
             EXPECT_FALSE(Named(path));

@@ -13,9 +13,18 @@ namespace {
 
 class FileSecurity : public ::testing::Test {
 protected:
-    void SetUp() override { MakeTempFolder(&folder); }
-    void TearDown() override { RemoveTempFolder(&folder); }
-    std::string PathOf(const char* name) { return JoinPath(folder.path, name); }
+    void SetUp() override
+    {
+        MakeTempFolder(&folder);
+    }
+    void TearDown() override
+    {
+        RemoveTempFolder(&folder);
+    }
+    std::string PathOf(const char* name)
+    {
+        return JoinPath(folder.path, name);
+    }
     TempFolder folder;
 };
 
@@ -69,8 +78,8 @@ TEST_F(FileSecurity, DescriptorPassesBitsAndOwnersOn)
     EXPECT_EQ(0640u, status.st_mode & 07777);
     EXPECT_EQ(geteuid(), status.st_uid);
 
-    BOOL owners = SetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
-                                          descriptor.data());
+    BOOL owners =
+        SetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, descriptor.data());
     ASSERT_EQ(0, stat(to.c_str(), &status));
     if (root) {
         EXPECT_TRUE(owners);
@@ -90,7 +99,7 @@ TEST_F(FileSecurity, DescriptorPassesBitsAndOwnersOn)
     std::vector<uint8_t> noise(needed, 0x5A);
     EXPECT_FALSE(SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, noise.data()));
     EXPECT_TRUE(CloseHandle(file));
-    EXPECT_FALSE(GetFileSecurityA(PathOf("missing").c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed,
-                                  &needed));
+    EXPECT_FALSE(
+        GetFileSecurityA(PathOf("missing").c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
 }

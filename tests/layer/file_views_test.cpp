@@ -20,7 +20,10 @@ protected:
         bytes = PatternBytes(3 * 4096 + 100, 3);
         WriteWholeFile(path, bytes);
     }
-    void TearDown() override { RemoveTempFolder(&folder); }
+    void TearDown() override
+    {
+        RemoveTempFolder(&folder);
+    }
 
     TempFolder folder;
     std::string path;

@@ -72,9 +72,18 @@ HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD dispositio
 
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override { MakeTempFolder(&folder); }
-    void TearDown() override { RemoveTempFolder(&folder); }
-    std::string PathOf(const char* name) { return JoinPath(folder.path, name); }
+    void SetUp() override
+    {
+        MakeTempFolder(&folder);
+    }
+    void TearDown() override
+    {
+        RemoveTempFolder(&folder);
+    }
+    std::string PathOf(const char* name)
+    {
+        return JoinPath(folder.path, name);
+    }
     TempFolder folder;
 };
 
@@ -343,10 +352,8 @@ TEST_F(Files, DeleteRefusesWhatWindowsRefuses)
         DWORD error;
     };
     const Case cases[] = {
-        {"missing", ERROR_FILE_NOT_FOUND},
-        {"nofolder/missing", ERROR_PATH_NOT_FOUND},
-        {"held", ERROR_SHARING_VIOLATION},
-        {"readonly", ERROR_ACCESS_DENIED},
+        {"missing", ERROR_FILE_NOT_FOUND}, {"nofolder/missing", ERROR_PATH_NOT_FOUND},
+        {"held", ERROR_SHARING_VIOLATION}, {"readonly", ERROR_ACCESS_DENIED},
         {"folder", ERROR_ACCESS_DENIED},
     };
     for (const Case& c : cases) {
@@ -568,7 +575,8 @@ TEST(CurrentDirectory, InAFolderWindowsCannotNameFails)
         ASSERT_EQ(0, chdir(before));
     }
     // A path of other bytes beyond ASCII is a name like any other.
-    std::string plain = JoinPath(folder.path, "Gr\xC3\xB6\xC3\x9F" "e \x7f");
+    std::string plain = JoinPath(folder.path, "Gr\xC3\xB6\xC3\x9F"
+                                              "e \x7f");
     ASSERT_EQ(0, mkdir(plain.c_str(), 0755));
     ASSERT_EQ(0, chdir(plain.c_str()));
     char expected[4096], buffer[4096];

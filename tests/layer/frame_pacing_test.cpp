@@ -43,7 +43,8 @@ TEST(FramePacing, DrawsSoonAfterAQuietTimeAndPacesAFlood)
         {"a report, then the end and the summary", {1000, 1000, 1001, 1020, 1021}, {1002, 1022}},
         {"a third frame waits for the period", {1000, 1010, 1020}, {1002, 1012, 1035}},
         {"reports every 50 ms", {1000, 1050, 1100, 1150}, {1002, 1052, 1102, 1152}},
-        {"after the flood two quiet periods bring the burst back", {1000, 1010, 1020, 1200, 1210},
+        {"after the flood two quiet periods bring the burst back",
+         {1000, 1010, 1020, 1200, 1210},
          {1002, 1012, 1035, 1202, 1212}},
     };
     for (const Case& c : cases)

@@ -93,11 +93,11 @@ Item Control(const char* className, const char* text, DWORD style, int x, int y,
 LayerWindowView Dialog(int cx, int cy, const std::vector<Item>& items,
                        const std::function<void(HWND dialog)>& prepare = nullptr)
 {
-    HWND dialog = CreateWindowExA(0, WC_DIALOG, "Probe", WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_CENTER,
-                                  0, 0, cx, cy, nullptr, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExA(0, WC_DIALOG, "Probe", WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_CENTER, 0, 0, cx, cy,
+                                  nullptr, nullptr, nullptr, nullptr);
     for (const Item& item : items)
-        CreateWindowExA(0, item.className, item.text, item.style, item.x, item.y, item.cx, item.cy,
-                        dialog, (HWND)(intptr_t)(&item - items.data() + 1), nullptr, nullptr);
+        CreateWindowExA(0, item.className, item.text, item.style, item.x, item.y, item.cx, item.cy, dialog,
+                        (HWND)(intptr_t)(&item - items.data() + 1), nullptr, nullptr);
     if (prepare)
         prepare(dialog);
     LayerWindowView made = {};
@@ -112,8 +112,8 @@ LayerWindowView Dialog(int cx, int cy, const std::vector<Item>& items,
 
 LayerWindowView Box(const char* caption, const char* text)
 {
-    LayerWindowView view = Dialog(0, 0, {Control("STATIC", text, SS_LEFT, 0, 0, 0, 0),
-                                         Control("BUTTON", "OK", BS_DEFPUSHBUTTON, 0, 0, 50, 14)});
+    LayerWindowView view = Dialog(
+        0, 0, {Control("STATIC", text, SS_LEFT, 0, 0, 0, 0), Control("BUTTON", "OK", BS_DEFPUSHBUTTON, 0, 0, 50, 14)});
     view.text = caption;
     view.messageBox = true;
     view.messageBoxType = MB_ICONINFORMATION;
@@ -151,8 +151,7 @@ TEST_F(PresenterDrawing, ALabelRunsIntoTheFreeRoomToItsRightAndNoFurther)
                 {Control("STATIC", "Frei bis zum Feld", SS_LEFT, 6, 8, 30, 8),
                  Control("EDIT", "7", WS_BORDER, 90, 8, 60, 8),
                  // Made before the label, so drawn before it too.
-                 Control("EDIT", "8", WS_BORDER, 60, 24, 60, 8),
-                 Control("STATIC", beforeField, SS_LEFT, 6, 24, 30, 8),
+                 Control("EDIT", "8", WS_BORDER, 60, 24, 60, 8), Control("STATIC", beforeField, SS_LEFT, 6, 24, 30, 8),
                  Control("BUTTON", "Gruppe", BS_GROUPBOX, 3, 36, 120, 30),
                  Control("STATIC", inGroup, SS_LEFTNOWORDWRAP, 6, 48, 30, 8)})},
         80, 24);
@@ -169,24 +168,22 @@ TEST_F(PresenterDrawing, ALabelRunsIntoTheFreeRoomToItsRightAndNoFurther)
 
 TEST_F(PresenterDrawing, AButtonKeepsItsBracketsWhenItsLabelIsWider)
 {
-    std::vector<std::wstring> rows =
-        Draw({Dialog(120, 40,
-                     {Control("BUTTON", "Deinstallieren", BS_PUSHBUTTON, 10, 10, 30, 14),
-                      Control("BUTTON", "OK", BS_DEFPUSHBUTTON, 70, 10, 40, 14)})},
-             80, 24);
+    std::vector<std::wstring> rows = Draw({Dialog(120, 40,
+                                                  {Control("BUTTON", "Deinstallieren", BS_PUSHBUTTON, 10, 10, 30, 14),
+                                                   Control("BUTTON", "OK", BS_DEFPUSHBUTTON, 70, 10, 40, 14)})},
+                                          80, 24);
     EXPECT_NE(RowWith(rows, L"[Deinstallieren]"), L"");
-    EXPECT_NE(RowWith(rows, L"< OK >"), L"")
-        << "the default button with room has a blank on either side";
+    EXPECT_NE(RowWith(rows, L"< OK >"), L"") << "the default button with room has a blank on either side";
 }
 
 TEST_F(PresenterDrawing, FillsArrowsAndButtonsShowInTheirCellsAndAClickLandsWhereTheirLooksSay)
 {
-    LayerWindowView dialog = Dialog(
-        150, 60,
-        {Control(PROGRESS_CLASSA, "", 0, 6, 8, 30, 8), Control(UPDOWN_CLASSA, "", 0, 60, 8, 6, 8),
-         Control(UPDOWN_CLASSA, "", 0, 90, 8, 3, 16), Control("BUTTON", "Los", 0, 6, 32, 30, 8),
-         Control("BUTTON", "Aus", WS_DISABLED, 60, 32, 30, 8)},
-        [](HWND made) { SendDlgItemMessageA(made, 1, PBM_SETPOS, 50, 0); });
+    LayerWindowView dialog =
+        Dialog(150, 60,
+               {Control(PROGRESS_CLASSA, "", 0, 6, 8, 30, 8), Control(UPDOWN_CLASSA, "", 0, 60, 8, 6, 8),
+                Control(UPDOWN_CLASSA, "", 0, 90, 8, 3, 16), Control("BUTTON", "Los", 0, 6, 32, 30, 8),
+                Control("BUTTON", "Aus", WS_DISABLED, 60, 32, 30, 8)},
+               [](HWND made) { SendDlgItemMessageA(made, 1, PBM_SETPOS, 50, 0); });
     std::vector<std::wstring> rows = Draw({dialog}, 80, 24);
     EXPECT_NE(RowWith(rows, L"\u2588\u2588\u2588\u2588\u2588\u2591\u2591\u2591\u2591\u2591"), L"")
         << "half of ten cells filled";
@@ -212,10 +209,8 @@ TEST_F(PresenterDrawing, FillsArrowsAndButtonsShowInTheirCellsAndAClickLandsWher
         {"lower arrow stacked", {upperRow + 1, stackColumn}, dialog.controls[2].window, {1, 15}},
         {"the button's bracket", {button, buttonColumn}, dialog.controls[3].window, {15, 4}},
         // The face of 7 cells sits in the middle of the button's 10.
-        {"the button's cell left of its face", {button, buttonColumn - 1}, dialog.controls[3].window,
-         {15, 4}},
-        {"the button's cell right of its face", {button, buttonColumn + 8},
-         dialog.controls[3].window, {15, 4}},
+        {"the button's cell left of its face", {button, buttonColumn - 1}, dialog.controls[3].window, {15, 4}},
+        {"the button's cell right of its face", {button, buttonColumn + 8}, dialog.controls[3].window, {15, 4}},
         {"beyond the button", {button, buttonColumn + 9}, nullptr, {0, 0}},
         {"a disabled button", {off, offColumn + 2}, nullptr, {0, 0}},
         {"the progress bar", {bar, barColumn}, nullptr, {0, 0}},
@@ -236,7 +231,8 @@ TEST_F(PresenterDrawing, FillsArrowsAndButtonsShowInTheirCellsAndAClickLandsWher
 TEST_F(PresenterDrawing, AMessageBoxWrapsAtBlanksToTheScreenAndKeepsItsLineBreaks)
 {
     const std::wstring first = L"Die Quelldatei von 5368709120 Bytes Gr\u00F6\u00DFe wurde erfolgreich aufgeteilt in:";
-    LayerWindowView box = Box("Zusammenfassung", "Die Quelldatei von 5368709120 Bytes Gr\xF6\xDF" "e wurde "
+    LayerWindowView box = Box("Zusammenfassung", "Die Quelldatei von 5368709120 Bytes Gr\xF6\xDF"
+                                                 "e wurde "
                                                  "erfolgreich aufgeteilt in:\n\n3 Teildateien");
     std::vector<std::wstring> rows = Draw({box}, 40, 24);
     std::vector<std::wstring> inside;
@@ -273,8 +269,7 @@ TEST_F(PresenterDrawing, ATerminalTooSmallShowsOnlyTheSizeItMustHave)
             shown += (shown.empty() ? L"" : L" ") + row.substr(row.find_first_not_of(L' '));
     }
     EXPECT_EQ(shown, L"Das Terminal ist zu klein: mindestens 73 \u00D7 11 Zeichen n\u00F6tig.");
-    EXPECT_NE(RowWith(Draw({dialog}, 73, 11), L"Beschriftung"), L"")
-        << "at the size it asked for, the dialog shows";
+    EXPECT_NE(RowWith(Draw({dialog}, 73, 11), L"Beschriftung"), L"") << "at the size it asked for, the dialog shows";
     EXPECT_EQ(RowWith(Draw({dialog}, 72, 11), L"Beschriftung"), L"") << "one column less is too small";
 }
 

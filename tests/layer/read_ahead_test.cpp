@@ -13,8 +13,14 @@ namespace {
 
 class ReadAheadFiles : public ::testing::Test {
 protected:
-    void SetUp() override { MakeTempFolder(&folder); }
-    void TearDown() override { RemoveTempFolder(&folder); }
+    void SetUp() override
+    {
+        MakeTempFolder(&folder);
+    }
+    void TearDown() override
+    {
+        RemoveTempFolder(&folder);
+    }
     TempFolder folder;
 };
 
@@ -35,13 +41,13 @@ TEST_F(ReadAheadFiles, ReadsOfEverySizeAnswerTheBytesAtTheirPosition)
         std::vector<DWORD> reads;
     };
     const Case cases[] = {
-        {18, {1, 4, 4, 8, 1, 1}},               // a one-byte part: header field by field, data, end
-        {17, {1, 4, 4, 8, 1}},                  // a header and nothing more
-        {300, {1, 4, 4, 8, 250, 40, 10}},       // a read across the end of the bytes read ahead
-        {300, {17, 255, 1, 1, 100}},            // used up exactly, then refilled
-        {1000, {256, 1, 500, 4, 400}},          // a large read first needs no read-ahead
-        {1000, {3, 2000}},                      // a large read takes the rest of the file
-        {600, {0, 10, 0, 255, 256, 200, 1}},    // empty reads change nothing
+        {18, {1, 4, 4, 8, 1, 1}},             // a one-byte part: header field by field, data, end
+        {17, {1, 4, 4, 8, 1}},                // a header and nothing more
+        {300, {1, 4, 4, 8, 250, 40, 10}},     // a read across the end of the bytes read ahead
+        {300, {17, 255, 1, 1, 100}},          // used up exactly, then refilled
+        {1000, {256, 1, 500, 4, 400}},        // a large read first needs no read-ahead
+        {1000, {3, 2000}},                    // a large read takes the rest of the file
+        {600, {0, 10, 0, 255, 256, 200, 1}},  // empty reads change nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "file of " << c.fileSize << " bytes");
@@ -74,15 +80,15 @@ TEST_F(ReadAheadFiles, AHandleThatSharesWritingReadsWhatAnotherHandleWrote)
     std::string path = JoinPath(folder.path, "growing");
     std::vector<uint8_t> content = PatternBytes(40);
     WriteWhole(path, std::vector<uint8_t>(content.begin(), content.begin() + 10));
-    HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE reader =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, reader);
     uint8_t back[40];
     DWORD count = 0;
     EXPECT_EQ(TRUE, ReadFile(reader, back, 4, &count, nullptr));
     EXPECT_EQ(4u, count);
-    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, writer);
     DWORD written = 0;
     std::vector<uint8_t> other(content);

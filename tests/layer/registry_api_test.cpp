@@ -19,7 +19,10 @@ protected:
         MakeTempFolder(&folder);
         UsePrivateStore(JoinPath(folder.path, "registry.db"));
     }
-    void TearDown() override { RemoveTempFolder(&folder); }
+    void TearDown() override
+    {
+        RemoveTempFolder(&folder);
+    }
 
     static HKEY Create(HKEY parent, const char* path, DWORD* disposition = nullptr)
     {
@@ -93,7 +96,7 @@ TEST_F(RegistryApi, NamesCompareWithoutRegardToCaseInWindows1252)
          "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF6", true},
         {"\xD8\xD9\xDA\xDB\xDC\xDD\xDE", "\xF8\xF9\xFA\xFB\xFC\xFD\xFE", true},
         {"Š Œ Ž Ÿ", "š œ ž ÿ", true},
-        {"×", "÷", false},   // 0xD7 and 0xF7 are signs, not letters
+        {"×", "÷", false},      // 0xD7 and 0xF7 are signs, not letters
         {"[@]", "{`}", false},  // ASCII signs 0x20 apart
     };
     HKEY software = Create(HKEY_CURRENT_USER, "Software");
@@ -197,7 +200,8 @@ TEST_F(RegistryApi, QueryKeepsTypesAndBytesAndReportsLengths)
         // One byte short: the length needed.
         if (size > 0) {
             length = size - 1;
-            EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueExA(key, v.name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &length));
+            EXPECT_EQ(ERROR_MORE_DATA,
+                      RegQueryValueExA(key, v.name, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &length));
             EXPECT_EQ(size, length);
         }
     }
@@ -232,11 +236,13 @@ TEST_F(RegistryApi, Enumeration)
     DWORD type = REG_NONE;
     length = sizeof(name);
     DWORD dataLength = 1;
-    EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueA(key, 0, name, &length, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataLength));
+    EXPECT_EQ(ERROR_MORE_DATA,
+              RegEnumValueA(key, 0, name, &length, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataLength));
     EXPECT_EQ(2u, dataLength);
     length = sizeof(name);
     dataLength = sizeof(data);
-    EXPECT_EQ(ERROR_SUCCESS, RegEnumValueA(key, 0, name, &length, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataLength));
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegEnumValueA(key, 0, name, &length, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataLength));
     EXPECT_EQ(REG_BINARY, type);
     EXPECT_EQ("22", std::string(data, dataLength));
     length = 7;  // "zweiter" needs 8 with its zero
@@ -274,7 +280,8 @@ TEST_F(RegistryApi, CreateMakesEveryMissingKeyOfThePath)
     const std::string tooLong = "Software\\" + std::string(256, 'n');
     for (const char* bad : {"\\Software\\X", "Software\\\\X", tooLong.c_str()}) {
         HKEY key = nullptr;
-        EXPECT_NE(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, bad, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+        EXPECT_NE(ERROR_SUCCESS,
+                  RegCreateKeyExA(HKEY_CURRENT_USER, bad, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
         EXPECT_EQ(nullptr, key);
     }
     HKEY software = nullptr;

@@ -69,11 +69,13 @@ TEST_F(RegistryPrograms, TheSettingInAWritableAndInAReadOnlyStore)
         {"valid value", "REG_DWORD", WRITABLE, 100, 1, "    ExchangeBufferSize    REG_DWORD    0x64\n"},
         {"text is replaced by the default", "REG_SZ", WRITABLE, 16, 1, "    ExchangeBufferSize    REG_DWORD    0x10\n"},
         {"read-only file", "REG_DWORD", FILE_READ_ONLY, 16, 0, "    ExchangeBufferSize    REG_DWORD    0x64\n"},
-        {"store marked read-only", "REG_DWORD", MARKED_READ_ONLY, 16, 0, "    ExchangeBufferSize    REG_DWORD    0x64\n"},
+        {"store marked read-only", "REG_DWORD", MARKED_READ_ONLY, 16, 0,
+         "    ExchangeBufferSize    REG_DWORD    0x64\n"},
     };
     for (const SettingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(0, RunRegistryTool({"add", SETTINGS, "/v", BUFFER_SIZE_VALUE, "/t", c.type, "/d", "100", "/f"}).exitCode);
+        ASSERT_EQ(
+            0, RunRegistryTool({"add", SETTINGS, "/v", BUFFER_SIZE_VALUE, "/t", c.type, "/d", "100", "/f"}).exitCode);
         if (c.store == FILE_READ_ONLY) {
             ASSERT_EQ(0, chmod(store.c_str(), 0444));
         }

@@ -54,7 +54,8 @@ LSTATUS OpenAndClose(HKEY root, const char* path, REGSAM access)
 LSTATUS CreateAndClose(HKEY root, const char* path, REGSAM access, DWORD* disposition = nullptr)
 {
     HKEY key;
-    LSTATUS status = RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key, disposition);
+    LSTATUS status =
+        RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key, disposition);
     if (status == ERROR_SUCCESS)
         RegCloseKey(key);
     return status;
@@ -64,7 +65,8 @@ void MakeForeignDatabase(const std::string& path)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "CREATE TABLE notes(text); INSERT INTO notes VALUES('mine')", nullptr, nullptr, nullptr));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "CREATE TABLE notes(text); INSERT INTO notes VALUES('mine')", nullptr,
+                                      nullptr, nullptr));
     sqlite3_close(db);
 }
 
@@ -79,7 +81,8 @@ TEST_F(RegistryStore, ANewStoreHoldsTheStandardKeys)
     EXPECT_TRUE(FileExists(nested));
     char name[64];
     DWORD length = sizeof(name);
-    EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumKeyExA(HKEY_CLASSES_ROOT, 0, name, &length, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ERROR_NO_MORE_ITEMS,
+              RegEnumKeyExA(HKEY_CLASSES_ROOT, 0, name, &length, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, OpenAndClose(HKEY_LOCAL_MACHINE, "Software\\Missing", KEY_READ));
 }
 

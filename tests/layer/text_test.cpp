@@ -60,7 +60,9 @@ TEST(Formatting, WindowsConventions)
         {Format("[%s][%-6s][%6s][%.2s]", "abc", "ab", "ab", "abc"), "[abc][ab    ][    ab][ab]"},
         {Format("%c%c|%s", 'o', 'k', static_cast<const char*>(nullptr)), "ok|(null)"},
         {Format("100%% %u%%", 50u), "100% 50%"},
-        {Format("Parcella - Überprüfung (%u%%)", 66u), "Parcella - \xDC" "berpr\xFC" "fung (66%)"},
+        {Format("Parcella - Überprüfung (%u%%)", 66u), "Parcella - \xDC"
+                                                       "berpr\xFC"
+                                                       "fung (66%)"},
         {Format("%q|%"), "%q|%"},
     };
     for (const Case& c : cases)
@@ -135,18 +137,31 @@ TEST(EncodingConversion, ConvertsFailsAndTransliterates)
         bool converts;
         std::string result;
     } cases[] = {
-        {"to UTF-8", "Gr\xF6\xDF" "e \x80", "UTF-8", "CP1252", LackingCharacter::Fail, true,
-         "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC"},
-        {"from UTF-8", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC", "CP1252", "UTF-8", LackingCharacter::Fail, true,
-         "Gr\xF6\xDF" "e \x80"},
+        {"to UTF-8",
+         "Gr\xF6\xDF"
+         "e \x80",
+         "UTF-8", "CP1252", LackingCharacter::Fail, true,
+         "Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC"},
+        {"from UTF-8",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e \xE2\x82\xAC",
+         "CP1252", "UTF-8", LackingCharacter::Fail, true,
+         "Gr\xF6\xDF"
+         "e \x80"},
         {"longer than a chunk", umlauts, "UTF-8", "CP1252", LackingCharacter::Fail, true, umlautsUtf8},
         {"empty", "", "UTF-8", "CP1252", LackingCharacter::Fail, true, ""},
-        {"a lacking character", "Gr\xF6\xDF" "e", "ASCII", "CP1252", LackingCharacter::Fail, false, ""},
-        {"transliterated", "Gr\xF6\xDF" "e \x80", "ASCII", "CP1252", LackingCharacter::Transliterate, true,
-         "Grosse EUR"},
+        {"a lacking character",
+         "Gr\xF6\xDF"
+         "e",
+         "ASCII", "CP1252", LackingCharacter::Fail, false, ""},
+        {"transliterated",
+         "Gr\xF6\xDF"
+         "e \x80",
+         "ASCII", "CP1252", LackingCharacter::Transliterate, true, "Grosse EUR"},
         {"Omega into Windows-1252", "\xCE\xA9", "CP1252", "UTF-8", LackingCharacter::Fail, false, ""},
-        {"a byte Windows-1252 leaves unassigned", "a\x81", "UTF-8", "CP1252", LackingCharacter::Transliterate,
-         false, ""},
+        {"a byte Windows-1252 leaves unassigned", "a\x81", "UTF-8", "CP1252", LackingCharacter::Transliterate, false,
+         ""},
         {"not UTF-8", "\xC3", "CP1252", "UTF-8", LackingCharacter::Fail, false, ""},
         {"an unknown encoding", "a", "NO-SUCH-ENCODING", "CP1252", LackingCharacter::Fail, false, ""},
     };
@@ -182,7 +197,8 @@ TEST(LocaleText, WhatTheLocaleLacksIsSpelledNeverDropped)
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::wstring(c.shown), ShowableText(c.text));
-    EXPECT_EQ("Groesse", LocaleTextFromWindows1252("Gr\xF6\xDF" "e"));
+    EXPECT_EQ("Groesse", LocaleTextFromWindows1252("Gr\xF6\xDF"
+                                                   "e"));
     uselocale(previous);
     freelocale(ascii);
 }
@@ -194,16 +210,25 @@ TEST(LocaleText, ControlCharactersAreShownAsEscapes)
 {
     struct Case {
         const char* locale;
-        const char* ansi;       // Windows-1252
+        const char* ansi;  // Windows-1252
         const char* ansiShown;
-        const char* name;       // a file system name
+        const char* name;  // a file system name
         const char* nameShown;
     } cases[] = {
-        {"C.UTF-8", "a\x1b]0;x\x07" "b", "a\\x1b]0;x\\x07b", "a\x1b[2Jb\n", "a\\x1b[2Jb\\x0a"},
-        {"C.UTF-8", "\x7f\x81\x8d\xFC\x80", "\\x7f\\x81\\x8d\xC3\xBC\xE2\x82\xAC", "\xC2\x9B" "1m \xC3\xBC",
-         "\\xc2\\x9b" "1m \xC3\xBC"},
+        {"C.UTF-8",
+         "a\x1b]0;x\x07"
+         "b",
+         "a\\x1b]0;x\\x07b", "a\x1b[2Jb\n", "a\\x1b[2Jb\\x0a"},
+        {"C.UTF-8", "\x7f\x81\x8d\xFC\x80", "\\x7f\\x81\\x8d\xC3\xBC\xE2\x82\xAC",
+         "\xC2\x9B"
+         "1m \xC3\xBC",
+         "\\xc2\\x9b"
+         "1m \xC3\xBC"},
         {"C.UTF-8", "tab\there", "tab\\x09here", "bad \xFC\xC3", "bad \\xfc\\xc3"},
-        {"C", "Gr\xF6\xDF" "e\x1b", "Groesse\\x1b", "Gr\xC3\xB6", "Gr\\xc3\\xb6"},
+        {"C",
+         "Gr\xF6\xDF"
+         "e\x1b",
+         "Groesse\\x1b", "Gr\xC3\xB6", "Gr\\xc3\\xb6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ansi);

@@ -106,7 +106,10 @@ void WaitAtGate(Gate* gate)
 
 struct Witness {
     Gate* gate;
-    ~Witness() { gate->destroyed++; }
+    ~Witness()
+    {
+        gate->destroyed++;
+    }
 };
 
 DWORD WINAPI ReturnsItsCode(LPVOID parameter)

@@ -38,8 +38,9 @@ inline bool KeyExists(HKEY root, const std::string& path)
 inline void CreateKey(HKEY root, const std::string& path)
 {
     HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr)) << path;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr))
+        << path;
     RegCloseKey(key);
 }
 
@@ -68,8 +69,8 @@ inline void WriteValue(HKEY root, const std::string& path, const char* name, DWO
                        const std::vector<uint8_t>& bytes)
 {
     HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr));
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, name, 0, type, bytes.data(), static_cast<DWORD>(bytes.size())));
     ASSERT_EQ(ERROR_SUCCESS, RegCloseKey(key));
 }

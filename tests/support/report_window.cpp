@@ -17,11 +17,11 @@ void MakeReportWindow(ReportWindow* report)
     PrepareDialogs();
     report->window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 120, NULL, NULL, NULL, NULL);
     ASSERT_NE(nullptr, report->window);
-    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 10, 380, 20,
-                               report->window, CONTROL_ID(IDC_PROGRESS_BAR), NULL, NULL);
+    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 10, 380, 20, report->window,
+                               CONTROL_ID(IDC_PROGRESS_BAR), NULL, NULL);
     ASSERT_NE(nullptr, bar);
-    HWND status = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_CENTER, 10, 40, 380, 20,
-                                  report->window, CONTROL_ID(IDC_PROGRESS_TEXT), NULL, NULL);
+    HWND status = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_CENTER, 10, 40, 380, 20, report->window,
+                                  CONTROL_ID(IDC_PROGRESS_TEXT), NULL, NULL);
     ASSERT_NE(nullptr, status);
     SendDlgItemMessageA(report->window, IDC_PROGRESS_BAR, PBM_SETRANGE, 0, MAKELPARAM(0, PROGRESS_RANGE));
 }

@@ -50,8 +50,8 @@ void UsePrivateHome(void)
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, error);
     ASSERT_FALSE(error) << runtime << ": " << error.message();
     // putenv keeps the texts themselves (on Linux), so they live in buffers for good.
-    const char* const variables[] = {"HOME=",           "XDG_DATA_HOME=",  "XDG_CONFIG_HOME=",
-                                     "XDG_CACHE_HOME=", "XDG_STATE_HOME=", "XDG_RUNTIME_DIR="};
+    const char* const variables[] = {
+        "HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_STATE_HOME=", "XDG_RUNTIME_DIR="};
     const char* const folders[] = {"", "/.local/share", "/.config", "/.cache", "/.local/state", "/runtime"};
     const int count = sizeof(variables) / sizeof(variables[0]);
     static char assignments[count][4096];

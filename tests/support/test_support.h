@@ -29,7 +29,7 @@ bool FileExists(const std::string& path);
 std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed = 1);
 
 // Files through the programs' own service, as the workers open them.
-HANDLE OpenForReading(const std::string& path);   // GENERIC_READ, no sharing, OPEN_EXISTING
+HANDLE OpenForReading(const std::string& path);    // GENERIC_READ, no sharing, OPEN_EXISTING
 HANDLE CreateForWriting(const std::string& path);  // GENERIC_WRITE, no sharing, CREATE_ALWAYS
 // Reads exactly one byte at the handle's position; false at the end or on failure.
 bool ReadOneByte(HANDLE file, uint8_t* byte);

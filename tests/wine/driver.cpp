@@ -56,7 +56,8 @@ static std::string Utf8(const std::wstring& text)
 {
     if (text.empty())
         return std::string();
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string narrow(length, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &narrow[0], length, nullptr, nullptr);
     return narrow;
@@ -292,8 +293,8 @@ static bool ClickButton(HWND dialog, long id)
 // What the user sees, for a failure's report: each visible top-level window, then its controls.
 static BOOL CALLBACK PrintShownControl(HWND child, LPARAM)
 {
-    Print("  " + std::to_string(GetDlgCtrlID(child)) + " " + Utf8(ClassName(child)) + " \"" +
-          Utf8(WindowText(child)) + "\"\n");
+    Print("  " + std::to_string(GetDlgCtrlID(child)) + " " + Utf8(ClassName(child)) + " \"" + Utf8(WindowText(child)) +
+          "\"\n");
     return TRUE;
 }
 
@@ -320,7 +321,8 @@ static int PrintIconGroup(const char* file, long index)
     std::wstring path = Widen(file);
     HICON icon = nullptr;
     UINT imageId = 0;
-    if (PrivateExtractIconsW(path.c_str(), static_cast<int>(index), 32, 32, &icon, &imageId, 1, 0) != 1 || icon == nullptr) {
+    if (PrivateExtractIconsW(path.c_str(), static_cast<int>(index), 32, 32, &icon, &imageId, 1, 0) != 1 ||
+        icon == nullptr) {
         std::fprintf(stderr, "driver: no icon %ld in %s\n", index, file);
         return 1;
     }
@@ -331,7 +333,8 @@ static int PrintIconGroup(const char* file, long index)
         return 1;
     }
     std::vector<WORD> groups;
-    EnumResourceNamesW(module, reinterpret_cast<LPCWSTR>(RT_GROUP_ICON), CollectIconGroup, reinterpret_cast<LONG_PTR>(&groups));
+    EnumResourceNamesW(module, reinterpret_cast<LPCWSTR>(RT_GROUP_ICON), CollectIconGroup,
+                       reinterpret_cast<LONG_PTR>(&groups));
     for (WORD group : groups) {
         HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(group), reinterpret_cast<LPCWSTR>(RT_GROUP_ICON));
         HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
@@ -391,11 +394,10 @@ static int PrintLoadedModule(HWND window, const char* name)
 
 static int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: driver [-p PROGRAM] wait-window|wait-gone CAPTION [MS] | set-spin CAPTION ID VALUE |\n"
-                 "       read-text CAPTION ID | wait-text CAPTION ID TEXT [MS] | press CAPTION ID |\n"
-                 "       read-box [MS] | press-box ID [MS] |\n"
-                 "       icon-group FILE INDEX | loaded-module CAPTION NAME | windows\n");
+    std::fprintf(stderr, "usage: driver [-p PROGRAM] wait-window|wait-gone CAPTION [MS] | set-spin CAPTION ID VALUE |\n"
+                         "       read-text CAPTION ID | wait-text CAPTION ID TEXT [MS] | press CAPTION ID |\n"
+                         "       read-box [MS] | press-box ID [MS] |\n"
+                         "       icon-group FILE INDEX | loaded-module CAPTION NAME | windows\n");
     return 2;
 }
 

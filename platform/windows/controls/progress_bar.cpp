@@ -77,5 +77,5 @@ void DescribeProgressBar(const Window* window, LayerControlView* view)
 
 }  // namespace
 
-const WindowClass progressBarClass = {PROGRESS_CLASSA, ProgressBarProcedure,
-                                      MakeState<ProgressBarState>, DescribeProgressBar};
+const WindowClass progressBarClass = {PROGRESS_CLASSA, ProgressBarProcedure, MakeState<ProgressBarState>,
+                                      DescribeProgressBar};

@@ -19,9 +19,12 @@ void DescribeStatic(const Window* window, LayerControlView* view)
     view->dialogCode = DLGC_STATIC;
     LayerElement label = LookElement(ELEMENT_LABEL);
     switch (window->style & SS_TYPEMASK) {
-    case SS_LEFT: label.wraps = true; break;
+    case SS_LEFT:
+        label.wraps = true;
+        break;
     case SS_LEFTNOWORDWRAP:
-    case SS_SIMPLE: break;
+    case SS_SIMPLE:
+        break;
     case SS_CENTER:
         label.alignment = ALIGN_CENTRE;
         label.wraps = true;
@@ -30,7 +33,8 @@ void DescribeStatic(const Window* window, LayerControlView* view)
         label.alignment = ALIGN_RIGHT;
         label.wraps = true;
         break;
-    default: return;
+    default:
+        return;
     }
     label.accessMarks = (window->style & SS_NOPREFIX) == 0;
     label.middle = (window->style & SS_CENTERIMAGE) != 0;

@@ -386,5 +386,4 @@ void DescribeUpDown(const Window* window, LayerControlView* view)
 
 }  // namespace
 
-const WindowClass upDownClass = {UPDOWN_CLASSA, UpDownProcedure, MakeState<UpDownState>,
-                                 DescribeUpDown};
+const WindowClass upDownClass = {UPDOWN_CLASSA, UpDownProcedure, MakeState<UpDownState>, DescribeUpDown};

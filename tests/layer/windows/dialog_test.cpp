@@ -55,8 +55,8 @@ INT_PTR CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return TRUE;
     }
     case WM_RUN_INNER:
-        seen->innerResult = DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(PROGRESS_DIALOG),
-                                            window, RecordingProc, 0);
+        seen->innerResult =
+            DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(PROGRESS_DIALOG), window, RecordingProc, 0);
         return TRUE;
     case WM_TEST_END:
         EndDialog(window, (INT_PTR)wParam);
@@ -67,17 +67,17 @@ INT_PTR CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 class DialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { seen = &seen_; }
+    void SetUp() override
+    {
+        seen = &seen_;
+    }
     Seen seen_;
 };
 
 TEST_F(DialogTest, AMissingTemplateGivesMinusOne)
 {
-    EXPECT_EQ(DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(4242), nullptr, RecordingProc, 0),
-              -1);
-    EXPECT_EQ(DialogBoxParamA((HINSTANCE)&seen_, MAKEINTRESOURCE(CONFIG_DIALOG), nullptr,
-                              RecordingProc, 0),
-              -1)
+    EXPECT_EQ(DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(4242), nullptr, RecordingProc, 0), -1);
+    EXPECT_EQ(DialogBoxParamA((HINSTANCE)&seen_, MAKEINTRESOURCE(CONFIG_DIALOG), nullptr, RecordingProc, 0), -1)
         << "another module's instance has none of the program's templates";
     EXPECT_EQ(seen_.initWParam, 0u) << "no dialog procedure ran";
 }
@@ -88,11 +88,10 @@ TEST_F(DialogTest, InitDialogGetsTheParameterAndTrueFocusesTheFirstTabStop)
         seen_.initAnswer = answer;
         HWND focused = nullptr;
         HWND field = nullptr;
-        INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 4711, CONFIG_CAPTION,
-                                           [&](HWND dialog) {
-                                               field = GetDlgItem(dialog, 1001);
-                                               focused = LayerFocusedControl(dialog);
-                                           });
+        INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 4711, CONFIG_CAPTION, [&](HWND dialog) {
+            field = GetDlgItem(dialog, 1001);
+            focused = LayerFocusedControl(dialog);
+        });
         EXPECT_EQ(result, LEFT_OPEN);
         EXPECT_EQ(seen_.initLParam, 4711);
         EXPECT_EQ((HWND)seen_.initWParam, field) << "the first tab stop is the field";
@@ -104,8 +103,8 @@ TEST_F(DialogTest, EndDialogInsideInitDialogEndsBeforeTheDialogIsShown)
 {
     seen_.endInInit = 77;
     uint64_t before = LayerViewGeneration();
-    INT_PTR result = DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(PROGRESS_DIALOG), nullptr,
-                                     RecordingProc, 0);
+    INT_PTR result =
+        DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(PROGRESS_DIALOG), nullptr, RecordingProc, 0);
     EXPECT_EQ(result, 77);
     EXPECT_GT(LayerViewGeneration(), before);
     EXPECT_TRUE(LayerSnapshotViews().empty());
@@ -212,8 +211,7 @@ TEST_F(DialogTest, TheOwnerIsDisabledWhileAModalDialogRunsOverIt)
     HWND focusAfter = nullptr;
     std::vector<Command> commandsToDisabledOwner;
     std::vector<bool> enabledInView;
-    INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 0, CONFIG_CAPTION,
-                                       [&](HWND owner) {
+    INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, RecordingProc, 0, CONFIG_CAPTION, [&](HWND owner) {
         ownerEnabledBefore = IsWindowEnabled(owner) == TRUE;
         LayerPressKey(GetDlgItem(owner, IDCANCEL), LAYER_KEY_TAB);
         TakeCommands();

@@ -27,8 +27,7 @@ INT_PTR CALLBACK ProgressWithBoxProc(HWND window, UINT message, WPARAM wParam, L
     case WM_INITDIALOG:
         workerBox->worker = std::thread([window] {
             workerBox->workerThread = GetCurrentThreadId();
-            workerBox->answer = MessageBoxA(window, "Die Teildatei ist beschädigt.", "Fehler",
-                                            MB_ICONERROR);
+            workerBox->answer = MessageBoxA(window, "Die Teildatei ist beschädigt.", "Fehler", MB_ICONERROR);
             workerBox->returned.store(true);
             PostMessageA(window, WM_WORKER_FINISHED, 0, 0);
         });
@@ -86,13 +85,14 @@ struct BoxCase {
 TEST(MessageBox, ButtonsDefaultButtonAndKeysAsOnWindows)
 {
     const BoxCase cases[] = {
-        {"Enter on Yes/No with the second default", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2,
-         {LAYER_KEY_ENTER}, IDNO},
+        {"Enter on Yes/No with the second default", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, {LAYER_KEY_ENTER}, IDNO},
         {"Enter on Yes/No", MB_YESNO | MB_ICONWARNING, {LAYER_KEY_ENTER}, IDYES},
         {"Tab then Enter", MB_YESNO | MB_DEFBUTTON2, {LAYER_KEY_TAB, LAYER_KEY_ENTER}, IDYES},
         {"Space on the focused button", MB_YESNO, {LAYER_KEY_RIGHT, LAYER_KEY_SPACE}, IDNO},
-        {"Esc and close do nothing on Yes/No", MB_YESNO | MB_DEFBUTTON2,
-         {LAYER_KEY_ESCAPE, LAYER_KEY_CLOSE, LAYER_KEY_SHIFT_TAB, LAYER_KEY_ENTER}, IDYES},
+        {"Esc and close do nothing on Yes/No",
+         MB_YESNO | MB_DEFBUTTON2,
+         {LAYER_KEY_ESCAPE, LAYER_KEY_CLOSE, LAYER_KEY_SHIFT_TAB, LAYER_KEY_ENTER},
+         IDYES},
         {"Esc on OK", MB_ICONINFORMATION, {LAYER_KEY_ESCAPE}, IDOK},
         {"close on OK", MB_ICONERROR, {LAYER_KEY_CLOSE}, IDOK},
         {"Enter on OK", MB_ICONWARNING, {LAYER_KEY_ENTER}, IDOK},
@@ -116,9 +116,8 @@ TEST(MessageBox, ButtonsDefaultButtonAndKeysAsOnWindows)
         EXPECT_EQ(answer, c.expected) << c.what;
         EXPECT_EQ(openBeforeLastKey, std::vector<bool>(c.keys.size(), true))
             << c.what << ": every key but the last leaves the box open";
-        const char* defaultText = (c.type & MB_TYPEMASK) == MB_YESNO
-                                      ? ((c.type & MB_DEFBUTTON2) != 0 ? "Nein" : "Ja")
-                                      : "OK";
+        const char* defaultText =
+            (c.type & MB_TYPEMASK) == MB_YESNO ? ((c.type & MB_DEFBUTTON2) != 0 ? "Nein" : "Ja") : "OK";
         EXPECT_EQ(focusedText, defaultText) << c.what;
     }
 }
@@ -136,8 +135,8 @@ TEST(MessageBox, TheBoxIsLaidOutFromItsTextsLinesForThePresenter)
         boxView = views[0];
         LayerPressKey(box, LAYER_KEY_ENTER);
     });
-    int answer = MessageBoxA(nullptr, "Quelle: 12 Bytes\nTeildateien: 3 (je 18 Bytes)\nZeit: 0 s",
-                             "Zusammenfassung", MB_ICONINFORMATION);
+    int answer = MessageBoxA(nullptr, "Quelle: 12 Bytes\nTeildateien: 3 (je 18 Bytes)\nZeit: 0 s", "Zusammenfassung",
+                             MB_ICONINFORMATION);
     user.join();
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(boxView.text, "Zusammenfassung");

@@ -35,8 +35,7 @@ ReportRun* reportRun;
 void ReportingWorker(HWND window)
 {
     for (int i = 0; i < reportRun->reports; ++i) {
-        reportRun->previousPositions.push_back(
-            SendDlgItemMessageA(window, BAR, PBM_SETPOS, (WPARAM)(i * 10), 0));
+        reportRun->previousPositions.push_back(SendDlgItemMessageA(window, BAR, PBM_SETPOS, (WPARAM)(i * 10), 0));
         std::string status = std::to_string(i) + " von " + std::to_string(reportRun->reports);
         SendDlgItemMessageA(window, STATUS, WM_SETTEXT, 0, (LPARAM)status.c_str());
         // The send has returned, so the text is in place already.
@@ -51,8 +50,7 @@ INT_PTR CALLBACK ReportingProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG:
-        reportRun->firstRange =
-            SendDlgItemMessageA(window, BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 10000));
+        reportRun->firstRange = SendDlgItemMessageA(window, BAR, PBM_SETRANGE, 0, MAKELPARAM(0, 10000));
         reportRun->worker = std::thread(ReportingWorker, window);
         return TRUE;
     case WM_WHICH_THREAD:
@@ -83,8 +81,8 @@ TEST(MessageCore, ReportsFromAWorkerAreHandledOnTheWindowsThreadBeforeTheSendRet
     run.reports = 500;
     reportRun = &run;
 
-    INT_PTR result = DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(PROGRESS_DIALOG),
-                                     nullptr, ReportingProc, 0);
+    INT_PTR result =
+        DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(PROGRESS_DIALOG), nullptr, ReportingProc, 0);
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(run.firstRange, MAKELPARAM(0, 100)) << "a new bar has the range 0 .. 100";
@@ -109,10 +107,8 @@ struct ControlCase {
 
 TEST(MessageCore, ProgressBarAnswersPreviousRangeAndPositionAndClamps)
 {
-    HWND owner = CreateWindowExA(0, WC_DIALOG, "owner", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr,
-                                 nullptr, nullptr);
-    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", CHILD, 0, 0, 50, 10, owner, (HWND)BAR,
-                               nullptr, nullptr);
+    HWND owner = CreateWindowExA(0, WC_DIALOG, "owner", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", CHILD, 0, 0, 50, 10, owner, (HWND)BAR, nullptr, nullptr);
     ASSERT_NE(bar, nullptr);
     const ControlCase cases[] = {
         {"new lower end", PBM_GETRANGE, TRUE, 0, 0},
@@ -134,10 +130,8 @@ TEST(MessageCore, ProgressBarAnswersPreviousRangeAndPositionAndClamps)
 
 TEST(MessageCore, TextsAreKeptAndCutToTheCallersBuffer)
 {
-    HWND owner = CreateWindowExA(0, WC_DIALOG, "owner", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr,
-                                 nullptr, nullptr);
-    HWND status = CreateWindowExA(0, "static", "", CHILD, 0, 0, 50, 10, owner, (HWND)STATUS, nullptr,
-                                  nullptr);
+    HWND owner = CreateWindowExA(0, WC_DIALOG, "owner", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND status = CreateWindowExA(0, "static", "", CHILD, 0, 0, 50, 10, owner, (HWND)STATUS, nullptr, nullptr);
     ASSERT_EQ(GetDlgItem(owner, STATUS), status);
     EXPECT_EQ(GetDlgCtrlID(status), STATUS);
     EXPECT_EQ(GetParent(status), owner);
@@ -157,10 +151,8 @@ TEST(MessageCore, TextsAreKeptAndCutToTheCallersBuffer)
 
 TEST(MessageCore, MessagesForADestroyedWindowFail)
 {
-    HWND window = CreateWindowExA(0, WC_DIALOG, "doomed", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr,
-                                  nullptr, nullptr);
-    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", CHILD, 0, 0, 50, 10, window, (HWND)BAR,
-                               nullptr, nullptr);
+    HWND window = CreateWindowExA(0, WC_DIALOG, "doomed", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", CHILD, 0, 0, 50, 10, window, (HWND)BAR, nullptr, nullptr);
     // Only the owner thread may destroy a window.
     std::thread other([&] { EXPECT_FALSE(DestroyWindow(window)); });
     other.join();
@@ -174,8 +166,7 @@ TEST(MessageCore, MessagesForADestroyedWindowFail)
     EXPECT_FALSE(PostMessageA(window, WM_APP, 0, 0));
     EXPECT_FALSE(SetWindowTextA(window, "gone"));
     EXPECT_EQ(FindWindowA(WC_DIALOG, "doomed"), nullptr);
-    EXPECT_EQ(CreateWindowExA(0, "LISTBOX", "", CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
-              nullptr)
+    EXPECT_EQ(CreateWindowExA(0, "LISTBOX", "", CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr)
         << "unknown class";
 }
 
@@ -183,8 +174,7 @@ TEST(MessageCore, MessagesForADestroyedWindowFail)
 TEST(MessageCore, GetMessageAnswersSentMessagesAndReturnsPostedOnesInOrder)
 {
     Watchdog watchdog(30);
-    HWND window = CreateWindowExA(0, WC_DIALOG, "loop", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND window = CreateWindowExA(0, WC_DIALOG, "loop", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
     DWORD mainThread = GetCurrentThreadId();
     EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), mainThread);
     MSG message;
@@ -192,7 +182,7 @@ TEST(MessageCore, GetMessageAnswersSentMessagesAndReturnsPostedOnesInOrder)
 
     LRESULT answered = 0;
     std::thread worker([&] {
-        answered = SendMessageA(window, WM_SETTEXT, 0, (LPARAM)"sent");
+        answered = SendMessageA(window, WM_SETTEXT, 0, (LPARAM) "sent");
         PostMessageA(window, WM_APP + 7, 1, 0);
         PostThreadMessageA(mainThread, WM_APP + 8, 2, 0);
         PostMessageA(window, WM_APP + 9, 3, 0);
@@ -224,8 +214,7 @@ const UINT WM_GO = WM_APP + 3;
 const UINT WM_ASK = WM_APP + 4;
 const UINT WM_ASK_BACK = WM_APP + 5;
 const LayerDialogTemplate* firstPeer = RegisterDialog(FIRST_PEER, "peer one", DIALOG_STYLE, 100, 40, {});
-const LayerDialogTemplate* secondPeer =
-    RegisterDialog(SECOND_PEER, "peer two", DIALOG_STYLE, 100, 40, {});
+const LayerDialogTemplate* secondPeer = RegisterDialog(SECOND_PEER, "peer two", DIALOG_STYLE, 100, 40, {});
 
 const int PEER_ROUNDS = 2000;
 
@@ -287,8 +276,7 @@ TEST(MessageCore, TwoThreadsSendingToEachOtherDoNotDeadlock)
     INT_PTR secondResult = 0;
     auto run = [](int id, Peer* peer, DWORD* threadId, INT_PTR* result) {
         *threadId = GetCurrentThreadId();
-        *result = DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(id), nullptr, PeerProc,
-                                  (LPARAM)peer);
+        *result = DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(id), nullptr, PeerProc, (LPARAM)peer);
     };
     std::thread one(run, FIRST_PEER, &first, &firstThread, &firstResult);
     std::thread two(run, SECOND_PEER, &second, &secondThread, &secondResult);

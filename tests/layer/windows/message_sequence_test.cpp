@@ -21,14 +21,13 @@ struct Message {
 
 bool operator==(const Message& a, const Message& b)
 {
-    return a.window == b.window && a.message == b.message && a.wParam == b.wParam &&
-           a.detail == b.detail;
+    return a.window == b.window && a.message == b.message && a.wParam == b.wParam && a.detail == b.detail;
 }
 
 void PrintTo(const Message& m, std::ostream* out)
 {
-    *out << "{" << m.window << " 0x" << std::hex << m.message << " 0x" << m.wParam << std::dec
-         << " \"" << m.detail << "\"}";
+    *out << "{" << m.window << " 0x" << std::hex << m.message << " 0x" << m.wParam << std::dec << " \"" << m.detail
+         << "\"}";
 }
 
 struct Seen {
@@ -123,6 +122,8 @@ const WPARAM COMMAND_UNINSTALL = MAKEWPARAM(1000, BN_CLICKED);
 TEST(MessageSequence, TheDialogManagerSendsEachKeyWhereWindowsSendsIt)
 {
     // The field stands at 16 before each case.
+    // One case a line or two, as a table reads.
+    // clang-format off
     const InputCase cases[] = {
         {"Up in the field goes to the field, whose up-down control writes the next number", 1001,
          PRESS, 0, LAYER_KEY_UP, 0,
@@ -163,11 +164,11 @@ TEST(MessageSequence, TheDialogManagerSendsEachKeyWhereWindowsSendsIt)
         {"a click on the group box does nothing", 1001, CLICK, -1, LAYER_KEY_CHAR, 0,
          {{"group", WM_LBUTTONDOWN, MK_LBUTTON, ""}, {"group", WM_LBUTTONUP, 0, ""}}},
     };
+    // clang-format on
     RunDialogWithUser(CONFIG_DIALOG, ConfigProc, 0, CONFIG_CAPTION, [&](HWND dialog) {
         HWND group = nullptr;
         for (HWND child : LayerChildWindows(dialog)) {
-            if ((LayerWindowStyle(child) & BS_TYPEMASK) == BS_GROUPBOX &&
-                LayerWindowClass(child) == "BUTTON")
+            if ((LayerWindowStyle(child) & BS_TYPEMASK) == BS_GROUPBOX && LayerWindowClass(child) == "BUTTON")
                 group = child;
         }
         const std::vector<std::pair<HWND, std::string>> names = {
@@ -197,10 +198,10 @@ TEST(MessageSequence, TheDialogManagerSendsEachKeyWhereWindowsSendsIt)
 
 struct CreationCase {
     const char* what;
-    DWORD style;        // of the up-down control, made after the field
-    bool first;         // the up-down control is made before the field instead
-    bool buddyIsField;  // UDM_GETBUDDY answers the field
-    std::vector<Message> expected;  // while the up-down control is made
+    DWORD style;                     // of the up-down control, made after the field
+    bool first;                      // the up-down control is made before the field instead
+    bool buddyIsField;               // UDM_GETBUDDY answers the field
+    std::vector<Message> expected;   // while the up-down control is made
     std::vector<Message> afterDown;  // when the field then gets Down
 };
 
@@ -208,29 +209,47 @@ TEST(MessageSequence, AnUpDownControlTakesItsBuddyWhenItIsMade)
 {
     const DWORD all = UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS;
     const CreationCase cases[] = {
-        {"auto buddy with a number takes the field before it and leaves its text", all, false, true,
+        {"auto buddy with a number takes the field before it and leaves its text",
+         all,
+         false,
+         true,
          {{"spinner", WM_CREATE, 0, ""}},
          {{"field", WM_KEYDOWN, VK_DOWN, ""}, {"field", WM_SETTEXT, 0, "1"}}},
-        {"without a number the field's text is left alone", all & ~UDS_SETBUDDYINT, false, true,
-         {{"spinner", WM_CREATE, 0, ""}}, {{"field", WM_KEYDOWN, VK_DOWN, ""}}},
-        {"without arrow keys the field's keys stay its own", all & ~UDS_ARROWKEYS, false, true,
-         {{"spinner", WM_CREATE, 0, ""}}, {{"field", WM_KEYDOWN, VK_DOWN, ""}}},
-        {"without auto buddy there is no buddy", all & ~UDS_AUTOBUDDY, false, false,
-         {{"spinner", WM_CREATE, 0, ""}}, {{"field", WM_KEYDOWN, VK_DOWN, ""}}},
-        {"a control made after it is no buddy", all, true, false, {{"spinner", WM_CREATE, 0, ""}},
+        {"without a number the field's text is left alone",
+         all & ~UDS_SETBUDDYINT,
+         false,
+         true,
+         {{"spinner", WM_CREATE, 0, ""}},
+         {{"field", WM_KEYDOWN, VK_DOWN, ""}}},
+        {"without arrow keys the field's keys stay its own",
+         all & ~UDS_ARROWKEYS,
+         false,
+         true,
+         {{"spinner", WM_CREATE, 0, ""}},
+         {{"field", WM_KEYDOWN, VK_DOWN, ""}}},
+        {"without auto buddy there is no buddy",
+         all & ~UDS_AUTOBUDDY,
+         false,
+         false,
+         {{"spinner", WM_CREATE, 0, ""}},
+         {{"field", WM_KEYDOWN, VK_DOWN, ""}}},
+        {"a control made after it is no buddy",
+         all,
+         true,
+         false,
+         {{"spinner", WM_CREATE, 0, ""}},
          {{"field", WM_KEYDOWN, VK_DOWN, ""}}},
     };
     for (const CreationCase& c : cases) {
-        HWND dialog = CreateWindowExA(0, WC_DIALOG, "plain", WS_POPUP, 0, 0, 100, 50, nullptr,
-                                      nullptr, nullptr, nullptr);
+        HWND dialog =
+            CreateWindowExA(0, WC_DIALOG, "plain", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
         auto makeField = [dialog] {
-            return CreateWindowExA(0, "EDIT", "x", FIELD, 0, 0, 40, 14, dialog, (HWND)1, nullptr,
-                                   nullptr);
+            return CreateWindowExA(0, "EDIT", "x", FIELD, 0, 0, 40, 14, dialog, (HWND)1, nullptr, nullptr);
         };
         HWND field = c.first ? nullptr : makeField();
         StartRecording();
-        HWND spinner = CreateWindowExA(0, UPDOWN_CLASSA, "", CHILD | c.style, 0, 0, 10, 14, dialog,
-                                       (HWND)2, nullptr, nullptr);
+        HWND spinner =
+            CreateWindowExA(0, UPDOWN_CLASSA, "", CHILD | c.style, 0, 0, 10, 14, dialog, (HWND)2, nullptr, nullptr);
         std::vector<Message> made;
         if (c.first) {
             made = StopRecording({{spinner, "spinner"}});
@@ -239,8 +258,7 @@ TEST(MessageSequence, AnUpDownControlTakesItsBuddyWhenItIsMade)
             made = StopRecording({{spinner, "spinner"}, {field, "field"}});
         }
         EXPECT_EQ(made, c.expected) << c.what;
-        EXPECT_EQ((HWND)SendMessageA(spinner, UDM_GETBUDDY, 0, 0), c.buddyIsField ? field : nullptr)
-            << c.what;
+        EXPECT_EQ((HWND)SendMessageA(spinner, UDM_GETBUDDY, 0, 0), c.buddyIsField ? field : nullptr) << c.what;
         StartRecording();
         SendMessageA(field, WM_KEYDOWN, VK_DOWN, 0);
         EXPECT_EQ(StopRecording({{spinner, "spinner"}, {field, "field"}}), c.afterDown) << c.what;
@@ -250,15 +268,11 @@ TEST(MessageSequence, AnUpDownControlTakesItsBuddyWhenItIsMade)
 
 TEST(MessageSequence, TheArrowKeysFollowTheBuddyAndComeBackWhenTheUpDownControlGoes)
 {
-    HWND dialog = CreateWindowExA(0, WC_DIALOG, "plain", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr,
-                                  nullptr, nullptr);
-    HWND first = CreateWindowExA(0, "EDIT", "", FIELD, 0, 0, 40, 14, dialog, (HWND)1, nullptr,
-                                 nullptr);
-    HWND spinner = CreateWindowExA(0, UPDOWN_CLASSA, "",
-                                   CHILD | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS, 0, 0,
+    HWND dialog = CreateWindowExA(0, WC_DIALOG, "plain", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND first = CreateWindowExA(0, "EDIT", "", FIELD, 0, 0, 40, 14, dialog, (HWND)1, nullptr, nullptr);
+    HWND spinner = CreateWindowExA(0, UPDOWN_CLASSA, "", CHILD | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS, 0, 0,
                                    10, 14, dialog, (HWND)2, nullptr, nullptr);
-    HWND second = CreateWindowExA(0, "EDIT", "", FIELD, 0, 20, 40, 14, dialog, (HWND)3, nullptr,
-                                  nullptr);
+    HWND second = CreateWindowExA(0, "EDIT", "", FIELD, 0, 20, 40, 14, dialog, (HWND)3, nullptr, nullptr);
     const std::vector<std::pair<HWND, std::string>> names = {
         {first, "first"}, {second, "second"}, {spinner, "spinner"}};
     auto downIn = [&](HWND field) {
@@ -267,9 +281,7 @@ TEST(MessageSequence, TheArrowKeysFollowTheBuddyAndComeBackWhenTheUpDownControlG
         return StopRecording(names);
     };
 
-    auto keyOnly = [](const char* field) {
-        return std::vector<Message>{{field, WM_KEYDOWN, VK_DOWN, ""}};
-    };
+    auto keyOnly = [](const char* field) { return std::vector<Message>{{field, WM_KEYDOWN, VK_DOWN, ""}}; };
     auto stepped = [](const char* field, const char* text) {
         return std::vector<Message>{{field, WM_KEYDOWN, VK_DOWN, ""}, {field, WM_SETTEXT, 0, text}};
     };
@@ -280,12 +292,10 @@ TEST(MessageSequence, TheArrowKeysFollowTheBuddyAndComeBackWhenTheUpDownControlG
 
     EXPECT_EQ((HWND)SendMessageA(spinner, UDM_SETBUDDY, (WPARAM)first, 0), second);
     EXPECT_EQ(downIn(second), keyOnly("second"));
-    EXPECT_EQ(downIn(first), stepped("first", "1"))
-        << "a buddy taken again steps again, from its own text (empty: 0)";
+    EXPECT_EQ(downIn(first), stepped("first", "1")) << "a buddy taken again steps again, from its own text (empty: 0)";
 
     ASSERT_TRUE(DestroyWindow(spinner));
-    EXPECT_EQ(downIn(first), keyOnly("first"))
-        << "the buddy of a destroyed up-down control has its own keys back";
+    EXPECT_EQ(downIn(first), keyOnly("first")) << "the buddy of a destroyed up-down control has its own keys back";
     EXPECT_EQ(LayerWindowText(first), "1");
     DestroyWindow(dialog);
 }

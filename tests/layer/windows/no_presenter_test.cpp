@@ -29,9 +29,7 @@ TEST(NoPresenter, DialogBoxParamAnswersMinusOneWithoutCallingTheProcedure)
     };
     for (const auto& [dialog, expected] : cases) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(dialog), nullptr,
-                                  CountingProc, 0),
-                  -1);
+        EXPECT_EQ(DialogBoxParamA(LayerProgramInstance(), MAKEINTRESOURCE(dialog), nullptr, CountingProc, 0), -1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), expected) << dialog;
     }
     EXPECT_EQ(procCalls, 0);
@@ -51,11 +49,11 @@ TEST(NoPresenter, MessageBoxWritesCaptionAndTextToStandardErrorAndAnswersZero)
     };
     const Case cases[] = {
         {"C.UTF-8", "Fehler", "Die Datei ist größer als 2 GiB.", MB_ICONERROR,
-         "Fehler: Die Datei ist gr\xC3\xB6\xC3\x9F" "er als 2 GiB.\n"},
+         "Fehler: Die Datei ist gr\xC3\xB6\xC3\x9F"
+         "er als 2 GiB.\n"},
         {"C.UTF-8", "Warnung", "Sind Sie sicher?", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2,
          "Warnung: Sind Sie sicher?\n"},
-        {"C.UTF-8", "Information", "\x80 5 \x81", MB_ICONINFORMATION,
-         "Information: \xE2\x82\xAC 5 \xEF\xBF\xBD\n"},
+        {"C.UTF-8", "Information", "\x80 5 \x81", MB_ICONINFORMATION, "Information: \xE2\x82\xAC 5 \xEF\xBF\xBD\n"},
         {"C.UTF-8", "Zusammenfassung", "in:\n\n10 Teildateien à 117 Bytes\r\n\r\nDauer", MB_ICONINFORMATION,
          "Zusammenfassung: in: 10 Teildateien \xC3\xA0 117 Bytes Dauer\n"},
         {"C", "Fehler", "Öffnen, Größe, Überprüfung, zusammengefügt, wäre", MB_ICONERROR,

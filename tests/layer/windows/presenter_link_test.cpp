@@ -33,8 +33,7 @@ INT_PTR CALLBACK ConfigLikeProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return TRUE;
     }
     case WM_RUN_BOX:
-        boxAnswer = MessageBoxA(window, "Sind Sie sicher?", "Warnung",
-                                MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        boxAnswer = MessageBoxA(window, "Sind Sie sicher?", "Warnung", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
         return TRUE;
     case WM_TEST_END:
         EndDialog(window, (INT_PTR)wParam);
@@ -91,8 +90,7 @@ std::string LookOf(const LayerControlView& control)
         if (element.kind == ELEMENT_FILL)
             shown += " " + std::to_string(element.filled) + "/" + std::to_string(element.whole);
         for (int i = 0; i < element.clickCount; ++i)
-            shown += " at " + std::to_string(element.clicks[i].x) + "," +
-                     std::to_string(element.clicks[i].y);
+            shown += " at " + std::to_string(element.clicks[i].x) + "," + std::to_string(element.clicks[i].y);
     }
     return shown;
 }
@@ -110,8 +108,7 @@ POINT UpperArrowClick(HWND updown)
 {
     for (const LayerWindowView& view : LayerSnapshotViews()) {
         for (const LayerControlView& control : view.controls) {
-            if (control.window == updown && !control.look.empty() &&
-                control.look[0].kind == ELEMENT_ARROWS)
+            if (control.window == updown && !control.look.empty() && control.look[0].kind == ELEMENT_ARROWS)
                 return control.look[0].clicks[0];
         }
     }
@@ -138,8 +135,7 @@ TEST(PresenterLink, EachControlShowsItsLookAsItsClassAndStyleSayIt)
     std::vector<LayerWindowView> config;
     std::vector<LayerWindowView> progress;
     std::vector<std::string> afterMoves;
-    RunDialogWithUser(CONFIG_DIALOG, ConfigLikeProc, 0, CONFIG_CAPTION,
-                      [&](HWND) { config = LayerSnapshotViews(); });
+    RunDialogWithUser(CONFIG_DIALOG, ConfigLikeProc, 0, CONFIG_CAPTION, [&](HWND) { config = LayerSnapshotViews(); });
     RunDialogWithUser(PROGRESS_DIALOG, ProgressLikeProc, 0, "", [&](HWND dialog) {
         progress = LayerSnapshotViews();
         HWND bar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
@@ -160,8 +156,7 @@ TEST(PresenterLink, EachControlShowsItsLookAsItsClassAndStyleSayIt)
                                       "button marks at 25,7",
                                   }));
     ASSERT_EQ(progress.size(), 1u);
-    EXPECT_EQ(LooksOf(progress[0]),
-              (std::vector<std::string>{"fill 30/120", "label centre marks wraps middle"}));
+    EXPECT_EQ(LooksOf(progress[0]), (std::vector<std::string>{"fill 30/120", "label centre marks wraps middle"}));
     EXPECT_EQ(afterMoves, (std::vector<std::string>{"fill 120/120", "fill 0/120", "fill 60/120"}))
         << "the fill follows the position, kept within the range";
 }
@@ -187,18 +182,16 @@ TEST(PresenterLink, TheStylesOfTextsFieldsAndButtonsShowInTheirLooks)
         {"BUTTON", BS_GROUPBOX, "frame marks"},
         {"msctls_updown32", 0, "arrows at 20,0 at 20,11"},
     };
-    HWND dialog = CreateWindowExA(0, WC_DIALOG, "Stile", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExA(0, WC_DIALOG, "Stile", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr,
+                                  nullptr, nullptr);
     for (const StyleLookCase& c : cases)
-        CreateWindowExA(0, c.className, "&Text", CHILD | c.style, 0, 0, 40, 12, dialog, nullptr,
-                        nullptr, nullptr);
+        CreateWindowExA(0, c.className, "&Text", CHILD | c.style, 0, 0, 40, 12, dialog, nullptr, nullptr, nullptr);
     std::vector<LayerWindowView> views = LayerSnapshotViews();
     DestroyWindow(dialog);
     ASSERT_EQ(views.size(), 1u);
     ASSERT_EQ(views[0].controls.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(LookOf(views[0].controls[i]), cases[i].look)
-            << cases[i].className << " style " << cases[i].style;
+        EXPECT_EQ(LookOf(views[0].controls[i]), cases[i].look) << cases[i].className << " style " << cases[i].style;
 }
 
 TEST(PresenterLink, SnapshotsShowTextsFocusAndDefaultButton)
@@ -266,9 +259,8 @@ TEST(PresenterLink, TheGenerationMovesOnVisibleChangesAndWakesAWaitingPresenter)
         });
         auto start = std::chrono::steady_clock::now();
         wokeForText = LayerWaitForViewChange(seen, 60000);
-        wokenAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
+        wokenAfterMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         changer.join();
     });
     EXPECT_EQ(moved, (std::vector<bool>{true, true, true, true}));
@@ -282,8 +274,7 @@ TEST(PresenterLink, InputGoesToTheTopmostEnabledWindowWithoutWaiting)
     std::vector<int> commandsWhileBox;
     std::vector<bool> enabledWithBox;
     std::string fieldAfterSpin;
-    INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, ConfigLikeProc, 0, CONFIG_CAPTION,
-                                       [&](HWND dialog) {
+    INT_PTR result = RunDialogWithUser(CONFIG_DIALOG, ConfigLikeProc, 0, CONFIG_CAPTION, [&](HWND dialog) {
         TakeCommands();
         PostMessageA(dialog, WM_RUN_BOX, 0, 0);
         HWND box = LayerWaitForWindow(WC_DIALOG, "Warnung", 5000);

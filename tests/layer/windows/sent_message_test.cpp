@@ -83,8 +83,7 @@ INT_PTR CALLBACK RecordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     case WM_REMOVE_BAR:
         DestroyWindow(GetDlgItem(dialog, BAR));
         if (message == WM_REMAKE_BAR)
-            CreateWindowExA(0, PROGRESS_CLASSA, "", CHILD, 0, 0, 50, 10, dialog, (HWND)BAR, nullptr,
-                            nullptr);
+            CreateWindowExA(0, PROGRESS_CLASSA, "", CHILD, 0, 0, 50, 10, dialog, (HWND)BAR, nullptr, nullptr);
         return TRUE;
     case WM_TEST_END:
         EndDialog(dialog, (INT_PTR)wParam);
@@ -240,8 +239,8 @@ TEST(SentMessages, ASendToAWindowThatGoesMeanwhileIsAnswered0)
             std::atomic<bool> answered{false};
             std::chrono::microseconds delay(delays[round % 8]);
             std::thread owner([&] {
-                HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP, 0, 0, 50, 10, nullptr,
-                                           nullptr, nullptr, nullptr);
+                HWND bar =
+                    CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP, 0, 0, 50, 10, nullptr, nullptr, nullptr, nullptr);
                 made.store(bar);
                 MSG message;
                 while (GetMessageA(&message, nullptr, 0, 0) && message.message != WM_GO_ON) {
@@ -283,8 +282,7 @@ TEST(SentMessages, ASendToAWindowOfAThreadThatEndedFailsAndReachesNoOtherThread)
 {
     Watchdog watchdog(60);
     auto ownAndAnswer = [](std::atomic<HWND>* made, std::atomic<int>* taken) {
-        HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP, 0, 0, 50, 10, nullptr, nullptr,
-                                   nullptr, nullptr);
+        HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP, 0, 0, 50, 10, nullptr, nullptr, nullptr, nullptr);
         made->store(bar);
         MSG message;
         while (GetMessageA(&message, nullptr, 0, 0) && message.message != WM_GO_ON) {

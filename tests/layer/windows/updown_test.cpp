@@ -37,9 +37,9 @@ struct StepCase {
 };
 
 const StepCase partSizeSteps[] = {
-    {1004, 1000, 1023, true, 0},    {1004, 1000, 0, false, 1023}, {1004, 1000, 5, true, 6},
-    {1005, 1001, 1023, true, 0},    {1006, 1002, 0, false, 1023}, {1007, 1003, 2, true, 2},
-    {1007, 1003, 0, false, 0},      {1007, 1003, 1, true, 2},     {1007, 1003, 1, false, 0},
+    {1004, 1000, 1023, true, 0}, {1004, 1000, 0, false, 1023}, {1004, 1000, 5, true, 6},
+    {1005, 1001, 1023, true, 0}, {1006, 1002, 0, false, 1023}, {1007, 1003, 2, true, 2},
+    {1007, 1003, 0, false, 0},   {1007, 1003, 1, true, 2},     {1007, 1003, 1, false, 0},
 };
 
 const StepCase configSteps[] = {
@@ -60,9 +60,8 @@ void CheckSteps(HWND dialog, const StepCase* cases, size_t count)
                 LayerPressKey(field, c.up ? LAYER_KEY_UP : LAYER_KEY_DOWN);
             else
                 LayerClickSpin(spinner, c.up);
-            std::string how = std::string(byKey ? "key" : "click") + " on " +
-                              std::to_string(c.spinner) + " from " + std::to_string(c.start) +
-                              (c.up ? " up" : " down");
+            std::string how = std::string(byKey ? "key" : "click") + " on " + std::to_string(c.spinner) + " from " +
+                              std::to_string(c.start) + (c.up ? " up" : " down");
             EXPECT_EQ(SendMessageA(spinner, UDM_GETPOS, 0, 0), c.expected) << how;
             EXPECT_EQ(LayerWindowText(field), std::to_string(c.expected)) << how;
         }
@@ -87,8 +86,7 @@ TEST(UpDown, StepsWrapAndStopAsThePartSizeDialogNeeds)
     });
     EXPECT_EQ(initialTexts, (std::vector<std::string>{"", "", "", ""}))
         << "taking the field made before it as its buddy leaves the field empty, as on Windows";
-    EXPECT_EQ(initialPositions, (std::vector<LRESULT>{0, 0, 0, 0}))
-        << "an empty field reads as position 0, no error";
+    EXPECT_EQ(initialPositions, (std::vector<LRESULT>{0, 0, 0, 0})) << "an empty field reads as position 0, no error";
     EXPECT_EQ(byteRange, 1023) << "upper bound in the low word, lower in the high word";
     EXPECT_EQ(gigaRange, 2);
 }
@@ -113,9 +111,9 @@ TEST(UpDown, GetPosReadsTheBuddyAndFlagsTextsThatAreNoNumberInRange)
 {
     // The spinner stands at 16 when each text is put into the field.
     const BuddyTextCase cases[] = {
-        {"17", false, 17}, {"1", false, 1},     {"2048", false, 2048}, {"0", true, 16},
-        {"2049", true, 16}, {"-1", true, 16},   {"", true, 16},        {"abc", true, 16},
-        {"12a", true, 16}, {" 12", true, 16},   {"1.024", true, 16},   {"99999999999", true, 16},
+        {"17", false, 17},  {"1", false, 1},   {"2048", false, 2048}, {"0", true, 16},
+        {"2049", true, 16}, {"-1", true, 16},  {"", true, 16},        {"abc", true, 16},
+        {"12a", true, 16},  {" 12", true, 16}, {"1.024", true, 16},   {"99999999999", true, 16},
     };
     RunDialogWithUser(CONFIG_DIALOG, RangesProc, 0, CONFIG_CAPTION, [&](HWND dialog) {
         for (const BuddyTextCase& c : cases) {
@@ -147,11 +145,10 @@ TEST(UpDown, SetPosClampsAnswersThePreviousPositionAndWritesTheBuddy)
 
 TEST(UpDown, WithoutBuddyIntTheAnswerCarriesTheErrorFlag)
 {
-    HWND dialog = CreateWindowExA(0, WC_DIALOG, "plain", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND dialog = CreateWindowExA(0, WC_DIALOG, "plain", WS_POPUP, 0, 0, 100, 50, nullptr, nullptr, nullptr, nullptr);
     HWND field = CreateWindowExA(0, "EDIT", "", FIELD, 0, 0, 40, 14, dialog, (HWND)1, nullptr, nullptr);
-    HWND plain = CreateWindowExA(0, UPDOWN_CLASSA, "", CHILD | UDS_AUTOBUDDY, 0, 0, 10, 14, dialog,
-                                 (HWND)2, nullptr, nullptr);
+    HWND plain =
+        CreateWindowExA(0, UPDOWN_CLASSA, "", CHILD | UDS_AUTOBUDDY, 0, 0, 10, 14, dialog, (HWND)2, nullptr, nullptr);
     EXPECT_EQ((HWND)SendMessageA(plain, UDM_GETBUDDY, 0, 0), field);
     SendMessageA(plain, UDM_SETRANGE, 0, MAKELPARAM(10, 0));
     EXPECT_EQ(SendMessageA(plain, UDM_SETPOS, 0, 7), 0);
@@ -191,13 +188,13 @@ LRESULT CALLBACK LaterInFront(HWND window, UINT message, WPARAM wParam, LPARAM l
 TEST(UpDown, TheBuddysOwnProcedureStaysInItsChainAndComesBackAsItWas)
 {
     const DWORD spinnerStyle = CHILD | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS;
-    HWND dialog = CreateWindowExA(0, WC_DIALOG, "Kette", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50,
-                                  nullptr, nullptr, nullptr, nullptr);
-    HWND field = CreateWindowExA(0, "EDIT", "", CHILD | WS_BORDER | ES_NUMBER, 0, 0, 40, 14, dialog,
-                                 (HWND)1, nullptr, nullptr);
+    HWND dialog = CreateWindowExA(0, WC_DIALOG, "Kette", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND field =
+        CreateWindowExA(0, "EDIT", "", CHILD | WS_BORDER | ES_NUMBER, 0, 0, 40, 14, dialog, (HWND)1, nullptr, nullptr);
     auto makeSpinner = [&] {
-        HWND made = CreateWindowExA(0, UPDOWN_CLASSA, "", spinnerStyle, 0, 0, 10, 14, dialog,
-                                    (HWND)2, nullptr, nullptr);
+        HWND made =
+            CreateWindowExA(0, UPDOWN_CLASSA, "", spinnerStyle, 0, 0, 10, 14, dialog, (HWND)2, nullptr, nullptr);
         SendMessageA(made, UDM_SETRANGE, 0, MAKELPARAM(100, 0));
         return made;
     };

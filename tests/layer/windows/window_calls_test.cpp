@@ -12,13 +12,16 @@ class WindowCalls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dialog = CreateWindowExA(0, WC_DIALOG, "Probe", WS_POPUP | WS_VISIBLE, 30, 20, 120, 60,
-                                 nullptr, nullptr, nullptr, nullptr);
+        dialog = CreateWindowExA(0, WC_DIALOG, "Probe", WS_POPUP | WS_VISIBLE, 30, 20, 120, 60, nullptr, nullptr,
+                                 nullptr, nullptr);
         for (int id : {11, 12, 13})
-            controls.push_back(CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", FIELD, 5 + 10 * id, 7,
-                                               40, 14, dialog, (HWND)(intptr_t)id, nullptr, nullptr));
+            controls.push_back(CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", FIELD, 5 + 10 * id, 7, 40, 14, dialog,
+                                               (HWND)(intptr_t)id, nullptr, nullptr));
     }
-    void TearDown() override { DestroyWindow(dialog); }
+    void TearDown() override
+    {
+        DestroyWindow(dialog);
+    }
 
     HWND dialog = nullptr;
     std::vector<HWND> controls;
@@ -33,13 +36,13 @@ TEST_F(WindowCalls, ValuesByIndexAnswerWhatTheWindowHasAndTheIdFindsTheItem)
     EXPECT_NE(GetWindowLongPtrA(field, GWLP_WNDPROC), 0);
 
     // A sender remembers the item it found for an id: after the change it finds the item anew.
-    EXPECT_EQ(SendDlgItemMessageA(dialog, 11, WM_SETTEXT, 0, (LPARAM)"vorher"), TRUE);
+    EXPECT_EQ(SendDlgItemMessageA(dialog, 11, WM_SETTEXT, 0, (LPARAM) "vorher"), TRUE);
     EXPECT_EQ(SetWindowLongPtrA(field, GWLP_ID, 21), 11) << "the id it had before";
     EXPECT_EQ(GetDlgItem(dialog, 21), field);
-    EXPECT_EQ(SendDlgItemMessageA(dialog, 21, WM_SETTEXT, 0, (LPARAM)"nachher"), TRUE);
+    EXPECT_EQ(SendDlgItemMessageA(dialog, 21, WM_SETTEXT, 0, (LPARAM) "nachher"), TRUE);
     EXPECT_EQ(LayerWindowText(field), "nachher");
     SetLastError(0);
-    EXPECT_EQ(SendDlgItemMessageA(dialog, 11, WM_SETTEXT, 0, (LPARAM)"weg"), 0);
+    EXPECT_EQ(SendDlgItemMessageA(dialog, 11, WM_SETTEXT, 0, (LPARAM) "weg"), 0);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_WINDOW_HANDLE) << "no item has the old id";
 
     struct Refused {
@@ -77,8 +80,7 @@ TEST_F(WindowCalls, PlacesAreOnTheScreenOrInTheParentAndMoveAndSizeApart)
     HWND field = controls[0];
     RECT rect = {};
     ASSERT_TRUE(GetWindowRect(field, &rect));
-    EXPECT_EQ(std::vector<LONG>({rect.left, rect.top, rect.right, rect.bottom}),
-              std::vector<LONG>({145, 27, 185, 41}))
+    EXPECT_EQ(std::vector<LONG>({rect.left, rect.top, rect.right, rect.bottom}), std::vector<LONG>({145, 27, 185, 41}))
         << "the dialog's place and the field's in it";
     POINT corner = {rect.left, rect.top};
     int shift = MapWindowPoints(HWND_DESKTOP, dialog, &corner, 1);
@@ -97,8 +99,7 @@ TEST_F(WindowCalls, PlacesAreOnTheScreenOrInTheParentAndMoveAndSizeApart)
     EXPECT_NE(LayerViewGeneration(), seen) << "a person could see it";
     EXPECT_TRUE(SetWindowPos(field, nullptr, 3, 4, 99, 99, SWP_NOSIZE | SWP_NOZORDER));
     RECT moved = LayerWindowRect(field);
-    EXPECT_EQ(std::vector<LONG>({moved.left, moved.top, moved.right, moved.bottom}),
-              std::vector<LONG>({3, 4, 33, 14}))
+    EXPECT_EQ(std::vector<LONG>({moved.left, moved.top, moved.right, moved.bottom}), std::vector<LONG>({3, 4, 33, 14}))
         << "sized without moving, then moved without sizing";
     EXPECT_TRUE(SetWindowPos(field, nullptr, 3, 4, -5, -1, SWP_NOZORDER));
     RECT empty = LayerWindowRect(field);
@@ -124,16 +125,16 @@ TEST_F(WindowCalls, SiblingsComeInTheOrderTheyWereMade)
     };
     const Relation cases[] = {
         {dialog, GW_CHILD, controls[0]},         {controls[1], GW_HWNDPREV, controls[0]},
-        {controls[0], GW_HWNDPREV, nullptr},      {controls[1], GW_HWNDNEXT, controls[2]},
-        {controls[2], GW_HWNDNEXT, nullptr},      {controls[1], GW_HWNDFIRST, controls[0]},
-        {controls[0], GW_HWNDLAST, controls[2]},  {controls[0], GW_CHILD, nullptr},
+        {controls[0], GW_HWNDPREV, nullptr},     {controls[1], GW_HWNDNEXT, controls[2]},
+        {controls[2], GW_HWNDNEXT, nullptr},     {controls[1], GW_HWNDFIRST, controls[0]},
+        {controls[0], GW_HWNDLAST, controls[2]}, {controls[0], GW_CHILD, nullptr},
         {controls[0], GW_OWNER, nullptr},
     };
     for (const Relation& c : cases)
         EXPECT_EQ(GetWindow(c.from, c.command), c.expected) << "command " << c.command;
 
-    HWND owned = CreateWindowExA(0, WC_DIALOG, "Oben", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, dialog,
-                                 nullptr, nullptr, nullptr);
+    HWND owned =
+        CreateWindowExA(0, WC_DIALOG, "Oben", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, dialog, nullptr, nullptr, nullptr);
     EXPECT_EQ(GetWindow(owned, GW_OWNER), dialog);
     EXPECT_EQ(GetWindow(owned, GW_HWNDNEXT), dialog) << "top-level windows: the topmost first";
     EXPECT_EQ(GetWindow(dialog, GW_HWNDPREV), owned);

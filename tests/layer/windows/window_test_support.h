@@ -27,8 +27,7 @@ const int PROGRESS_DIALOG = 103;
 // Styles for the windows that tests make themselves.
 const DWORD CHILD = WS_CHILD | WS_VISIBLE;
 const DWORD FIELD = CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY | ES_NUMBER;
-const DWORD DIALOG_STYLE = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_CENTER |
-                           DS_SETFONT | DS_3DLOOK;
+const DWORD DIALOG_STYLE = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_CENTER | DS_SETFONT | DS_3DLOOK;
 
 // A template that lives as long as the test process, registered with the layer. The set comes
 // first, so that the layer's pointer to it keeps the whole record reachable.
@@ -38,13 +37,13 @@ struct RegisteredDialog {
     std::vector<LayerDialogItem> items;
 };
 
-inline const LayerDialogTemplate* RegisterDialog(int id, const char* caption, DWORD style, int cx,
-                                                 int cy, std::vector<LayerDialogItem> items)
+inline const LayerDialogTemplate* RegisterDialog(int id, const char* caption, DWORD style, int cx, int cy,
+                                                 std::vector<LayerDialogItem> items)
 {
     auto* kept = new RegisteredDialog();
     kept->items = std::move(items);
-    kept->dialog = {id, caption, style, 0, 0, 0, cx, cy, "MS Sans Serif", 8, kept->items.data(),
-                    (int)kept->items.size()};
+    kept->dialog = {
+        id, caption, style, 0, 0, 0, cx, cy, "MS Sans Serif", 8, kept->items.data(), (int)kept->items.size()};
     kept->set = {&kept->dialog, 1, nullptr, 0};
     LayerRegisterResources(&kept->set);
     return &kept->dialog;

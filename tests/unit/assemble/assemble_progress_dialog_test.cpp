@@ -104,7 +104,9 @@ TEST_F(AssembleProgressDialogTest, EndsWithMinusOneWhenTheWorkerFailsAndNotBefor
     std::filesystem::remove(PartName(7));
     EXPECT_EQ(-1, Show(IDD_PROGRESS));
     ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("Fehler beim \xD6" "ffnen von Teildatei 00007 aufgetreten.", boxes[0].text);
+    EXPECT_EQ("Fehler beim \xD6"
+              "ffnen von Teildatei 00007 aufgetreten.",
+              boxes[0].text);
     EXPECT_TRUE(windowSurvivedKeys) << "Enter, Esc or the close request ended the window";
     EXPECT_EQ(nullptr, job.target);
 }

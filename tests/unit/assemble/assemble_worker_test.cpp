@@ -53,8 +53,8 @@ public:
         uint64_t dataSize = partSize - PART_HEADER_SIZE;
         uint64_t begin = index * dataSize;
         uint64_t end = std::min<uint64_t>(begin + dataSize, source.size());
-        std::vector<uint8_t> bytes = PartHeaderBytes(index == 0 ? 0x2C : 0xD7, (uint32_t)(end - begin + 17), index,
-                                                     source.size());
+        std::vector<uint8_t> bytes =
+            PartHeaderBytes(index == 0 ? 0x2C : 0xD7, (uint32_t)(end - begin + 17), index, source.size());
         bytes.insert(bytes.end(), source.begin() + begin, source.begin() + end);
         return bytes;
     }
@@ -135,8 +135,8 @@ public:
         changingTest = this;
         BoxAnswerer answerer;
         StartBoxAnswerer(&answerer);
-        INT_PTR result = DialogBoxParamA(TestInstance(), MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ChangingProgressProc,
-                                         (LPARAM)&job);
+        INT_PTR result =
+            DialogBoxParamA(TestInstance(), MAKEINTRESOURCEA(IDD_PROGRESS), NULL, ChangingProgressProc, (LPARAM)&job);
         Complete(result == 0);
         boxes = StopBoxAnswerer(&answerer);
         EXPECT_EQ(nullptr, changeSeries) << "the joining pass never reported";
@@ -251,7 +251,10 @@ TEST_F(AssembleWorkerTest, CheckingPassRefusesTheSeriesBeforeTheJoinFileExists)
     };
     const Case cases[] = {
         {"missing part 4", [](AssembleWorkerTest* t) { std::filesystem::remove(t->PartName(4)); },
-         "Fehler beim \xD6" "ffnen von Teildatei 00004 aufgetreten.", "4 von 10 Teildateien gepr\xFC" "ft (40%)"},
+         "Fehler beim \xD6"
+         "ffnen von Teildatei 00004 aufgetreten.",
+         "4 von 10 Teildateien gepr\xFC"
+         "ft (40%)"},
         {"last part one byte longer",
          [](AssembleWorkerTest* t) {
              std::vector<uint8_t> data = PatternBytes(51, 4);
@@ -259,7 +262,9 @@ TEST_F(AssembleWorkerTest, CheckingPassRefusesTheSeriesBeforeTheJoinFileExists)
              bytes.insert(bytes.end(), data.begin(), data.end());
              WriteWholeFile(t->PartName(9), bytes);
          },
-         "Teildatei 00009 passt nicht zur Startteildatei.", "9 von 10 Teildateien gepr\xFC" "ft (90%)"},
+         "Teildatei 00009 passt nicht zur Startteildatei.",
+         "9 von 10 Teildateien gepr\xFC"
+         "ft (90%)"},
         {"last part one byte shorter",
          [](AssembleWorkerTest* t) {
              std::vector<uint8_t> data = PatternBytes(49, 4);
@@ -267,19 +272,27 @@ TEST_F(AssembleWorkerTest, CheckingPassRefusesTheSeriesBeforeTheJoinFileExists)
              bytes.insert(bytes.end(), data.begin(), data.end());
              WriteWholeFile(t->PartName(9), bytes);
          },
-         "Teildatei 00009 passt nicht zur Startteildatei.", "9 von 10 Teildateien gepr\xFC" "ft (90%)"},
+         "Teildatei 00009 passt nicht zur Startteildatei.",
+         "9 von 10 Teildateien gepr\xFC"
+         "ft (90%)"},
         {"part 5 stored under number 4",
          [](AssembleWorkerTest* t) { WriteWholeFile(t->PartName(4), ReadWholeFile(t->PartName(5))); },
-         "Teildatei 00004 passt nicht zur Startteildatei.", "4 von 10 Teildateien gepr\xFC" "ft (40%)"},
+         "Teildatei 00004 passt nicht zur Startteildatei.",
+         "4 von 10 Teildateien gepr\xFC"
+         "ft (40%)"},
         {"part 3 of a split with another part size",
          [](AssembleWorkerTest* t) { WriteWholeFile(t->PartName(3), PartBytes(t->source, 118, 3)); },
-         "Teildatei 00003 passt nicht zur Startteildatei.", "3 von 10 Teildateien gepr\xFC" "ft (30%)"},
+         "Teildatei 00003 passt nicht zur Startteildatei.",
+         "3 von 10 Teildateien gepr\xFC"
+         "ft (30%)"},
         {"part 6 of a source of another size",
          [](AssembleWorkerTest* t) {
              std::vector<uint8_t> other = PatternBytes(951, 11);
              WriteWholeFile(t->PartName(6), PartBytes(other, 117, 6));
          },
-         "Teildatei 00006 passt nicht zur Startteildatei.", "6 von 10 Teildateien gepr\xFC" "ft (60%)"},
+         "Teildatei 00006 passt nicht zur Startteildatei.",
+         "6 von 10 Teildateien gepr\xFC"
+         "ft (60%)"},
         {"part 2 with the start marker",
          [](AssembleWorkerTest* t) {
              std::vector<uint8_t> bytes = ReadWholeFile(t->PartName(2));
@@ -287,7 +300,8 @@ TEST_F(AssembleWorkerTest, CheckingPassRefusesTheSeriesBeforeTheJoinFileExists)
              WriteWholeFile(t->PartName(2), bytes);
          },
          "Fehler beim Lesen aus Teildatei 00002 aufgetreten oder falsches Dateiformat vorhanden.",
-         "2 von 10 Teildateien gepr\xFC" "ft (20%)"},
+         "2 von 10 Teildateien gepr\xFC"
+         "ft (20%)"},
         {"part 1 cut to its header",
          [](AssembleWorkerTest* t) {
              std::vector<uint8_t> bytes = ReadWholeFile(t->PartName(1));
@@ -295,7 +309,8 @@ TEST_F(AssembleWorkerTest, CheckingPassRefusesTheSeriesBeforeTheJoinFileExists)
              WriteWholeFile(t->PartName(1), bytes);
          },
          "Fehler beim Lesen aus Teildatei 00001 aufgetreten oder falsches Dateiformat vorhanden.",
-         "1 von 10 Teildateien gepr\xFC" "ft (10%)"},
+         "1 von 10 Teildateien gepr\xFC"
+         "ft (10%)"},
     };
     // Every other case with an earlier file of the target's name (each box costs time under Wine).
     bool existing = false;
@@ -393,7 +408,8 @@ TEST_F(AssembleWorkerTest, JoinThatCannotTakeItsPlaceLeavesNothing)
     for (char digit = '0'; digit <= '9'; ++digit)
         std::filesystem::create_directory(targetPath + ".join" + digit);
     EXPECT_EQ(0u, Run());
-    ExpectOneError("Fehler beim \xD6" "ffnen der Zieldatei aufgetreten.");
+    ExpectOneError("Fehler beim \xD6"
+                   "ffnen der Zieldatei aufgetreten.");
     EXPECT_FALSE(joinFileMade);
     EXPECT_FALSE(FileExists(targetPath));
     for (char digit = '0'; digit <= '9'; ++digit)
@@ -403,7 +419,9 @@ TEST_F(AssembleWorkerTest, JoinThatCannotTakeItsPlaceLeavesNothing)
     std::filesystem::create_directory(targetPath);
     EXPECT_EQ(1u, Run());
     ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("Fehler beim \xD6" "ffnen der Zieldatei aufgetreten.", boxes[0].text);
+    EXPECT_EQ("Fehler beim \xD6"
+              "ffnen der Zieldatei aufgetreten.",
+              boxes[0].text);
     EXPECT_EQ(nullptr, boxes[0].owner);
     EXPECT_EQ(0, placed);
     EXPECT_TRUE(std::filesystem::is_directory(targetPath));
@@ -498,24 +516,38 @@ TEST_F(AssembleWorkerTest, ChecksumsNameTheDamagedPartBeforeAnythingIsWritten)
     };
     const Case cases[] = {
         {"a data byte of the start part", [](AssembleWorkerTest* t) { t->FlipByte(0, 17); },
-         "Teildatei 00000 ist besch\xE4" "digt: ihre Pr\xFC" "fsumme stimmt nicht."},
+         "Teildatei 00000 ist besch\xE4"
+         "digt: ihre Pr\xFC"
+         "fsumme stimmt nicht."},
         {"a data byte of part 5", [](AssembleWorkerTest* t) { t->FlipByte(5, 60); },
-         "Teildatei 00005 ist besch\xE4" "digt: ihre Pr\xFC" "fsumme stimmt nicht."},
+         "Teildatei 00005 ist besch\xE4"
+         "digt: ihre Pr\xFC"
+         "fsumme stimmt nicht."},
         {"the last byte of the last part", [](AssembleWorkerTest* t) { t->FlipByte(9, 66); },
-         "Teildatei 00009 ist besch\xE4" "digt: ihre Pr\xFC" "fsumme stimmt nicht."},
-        {"parts 7 and 3", [](AssembleWorkerTest* t) { t->FlipByte(7, 20); t->FlipByte(3, 100); },
-         "Teildatei 00003 ist besch\xE4" "digt: ihre Pr\xFC" "fsumme stimmt nicht."},
+         "Teildatei 00009 ist besch\xE4"
+         "digt: ihre Pr\xFC"
+         "fsumme stimmt nicht."},
+        {"parts 7 and 3",
+         [](AssembleWorkerTest* t) {
+             t->FlipByte(7, 20);
+             t->FlipByte(3, 100);
+         },
+         "Teildatei 00003 ist besch\xE4"
+         "digt: ihre Pr\xFC"
+         "fsumme stimmt nicht."},
         {"the source size in the header of part 4", [](AssembleWorkerTest* t) { t->FlipByte(4, 16); },
          "Teildatei 00004 passt nicht zur Startteildatei."},
         {"the marker of the last part", [](AssembleWorkerTest* t) { t->FlipByte(9, 0); },
          "Fehler beim Lesen aus Teildatei 00009 aufgetreten oder falsches Dateiformat vorhanden."},
         {"the index in the start part's header", [](AssembleWorkerTest* t) { t->FlipByte(0, 5); },
          "Fehler beim Lesen aus Teildatei 00000 aufgetreten oder falsches Dateiformat vorhanden."},
-        {"part 6 missing, part 8 damaged", [](AssembleWorkerTest* t) {
+        {"part 6 missing, part 8 damaged",
+         [](AssembleWorkerTest* t) {
              std::filesystem::remove(t->PartName(6));
              t->FlipByte(8, 30);
          },
-         "Fehler beim \xD6" "ffnen von Teildatei 00006 aufgetreten."},
+         "Fehler beim \xD6"
+         "ffnen von Teildatei 00006 aufgetreten."},
     };
     for (const Case& item : cases) {
         Prepare(950, 117, 64);
@@ -544,10 +576,14 @@ TEST_F(AssembleWorkerTest, ProofNamesAPartChangedSinceTheCheck)
     const Case cases[] = {
         {"part 3 with other data", 950, 117, 64,
          [](AssembleWorkerTest* t) { WriteWholeFile(t->PartName(3), t->PartBytes(PatternBytes(950, 99), 117, 3)); },
-         "Die zusammengef\xFCgten Daten aus Teildatei 00003 stimmen nicht mit ihrer Pr\xFC" "fsumme \xFC" "berein."},
+         "Die zusammengef\xFCgten Daten aus Teildatei 00003 stimmen nicht mit ihrer Pr\xFC"
+         "fsumme \xFC"
+         "berein."},
         {"the last part with other data", 950, 117, 64,
          [](AssembleWorkerTest* t) { WriteWholeFile(t->PartName(9), t->PartBytes(PatternBytes(950, 98), 117, 9)); },
-         "Die zusammengef\xFCgten Daten aus Teildatei 00009 stimmen nicht mit ihrer Pr\xFC" "fsumme \xFC" "berein."},
+         "Die zusammengef\xFCgten Daten aus Teildatei 00009 stimmen nicht mit ihrer Pr\xFC"
+         "fsumme \xFC"
+         "berein."},
         {"parts 1 and 2 swapped", 950, 117, 64,
          [](AssembleWorkerTest* t) {
              std::filesystem::rename(t->PartName(1), t->targetPath + ".swap");
@@ -560,7 +596,9 @@ TEST_F(AssembleWorkerTest, ProofNamesAPartChangedSinceTheCheck)
          [](AssembleWorkerTest* t) {
              WriteWholeFile(t->PartName(2), t->PartBytes(PatternBytes(7u << 19, 97), (1u << 20) + 17, 2));
          },
-         "Die zusammengef\xFCgten Daten aus Teildatei 00002 stimmen nicht mit ihrer Pr\xFC" "fsumme \xFC" "berein."},
+         "Die zusammengef\xFCgten Daten aus Teildatei 00002 stimmen nicht mit ihrer Pr\xFC"
+         "fsumme \xFC"
+         "berein."},
     };
     for (const Case& item : cases) {
         Prepare(item.sourceSize, item.partSize, item.bufferSize);

@@ -16,8 +16,10 @@
 
 namespace {
 
-const char* const MISFIT = "Die Pr\xFC" "fsummendatei passt nicht zur Startteildatei.";
-const char* const UNREADABLE = "Fehler beim Lesen aus der Pr\xFC" "fsummendatei aufgetreten.";
+const char* const MISFIT = "Die Pr\xFC"
+                           "fsummendatei passt nicht zur Startteildatei.";
+const char* const UNREADABLE = "Fehler beim Lesen aus der Pr\xFC"
+                               "fsummendatei aufgetreten.";
 const uint32_t PARTS = 10;
 
 class ChecksumFileReadingTest : public ::testing::Test {
@@ -29,7 +31,10 @@ protected:
         for (uint32_t i = 0; i < (PARTS + 1) * 32; ++i)
             digests.push_back((uint8_t)(i * 7 + 3));
     }
-    void TearDown() override { RemoveTempFolder(&folder); }
+    void TearDown() override
+    {
+        RemoveTempFolder(&folder);
+    }
 
     std::string Hex(uint32_t line) const
     {
@@ -88,7 +93,10 @@ protected:
         return result;
     }
 
-    std::vector<uint8_t> PartDigests() const { return std::vector<uint8_t>(digests.begin(), digests.begin() + PARTS * 32); }
+    std::vector<uint8_t> PartDigests() const
+    {
+        return std::vector<uint8_t>(digests.begin(), digests.begin() + PARTS * 32);
+    }
 
     TempFolder folder;
     std::vector<uint8_t> digests;

@@ -30,7 +30,10 @@ public:
         job.targetPath = targetPath.c_str();
         job.joinPath = joinPath;
     }
-    void TearDown() override { RemoveTempFolder(&folder); }
+    void TearDown() override
+    {
+        RemoveTempFolder(&folder);
+    }
 
     // Creates the join file as the worker does and writes the joined bytes into it.
     void CreateAndWrite()

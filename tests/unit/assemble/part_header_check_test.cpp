@@ -45,8 +45,14 @@ const HeaderCase headerCases[] = {
 
 class PartHeaderCheckTest : public ::testing::Test {
 protected:
-    void SetUp() override { MakeTempFolder(&folder); }
-    void TearDown() override { RemoveTempFolder(&folder); }
+    void SetUp() override
+    {
+        MakeTempFolder(&folder);
+    }
+    void TearDown() override
+    {
+        RemoveTempFolder(&folder);
+    }
 
     std::string WritePart(const HeaderCase& item)
     {
@@ -77,8 +83,7 @@ TEST_F(PartHeaderCheckTest, Table)
         uint32_t fileSize = 0xAAAAAAAAu;
         uint32_t index = 0xBBBBBBBBu;
         uint64_t sourceSize = 0xCCCCCCCCCCCCCCCCull;
-        EXPECT_EQ(item.accepted, CheckPartHeader(file, item.isStartPart, &fileSize, &index, &sourceSize))
-            << item.what;
+        EXPECT_EQ(item.accepted, CheckPartHeader(file, item.isStartPart, &fileSize, &index, &sourceSize)) << item.what;
         if (item.accepted == 1) {
             EXPECT_EQ(item.actualSize, fileSize) << item.what;
             EXPECT_EQ(item.index, index) << item.what;

@@ -86,7 +86,8 @@ TEST(ChecksumLines, ReadsEveryFormThatSha256sumTakes)
     };
     for (const Case& item : cases)
         EXPECT_EQ(item.expected, Parsed(item.line)) << item.what;
-    EXPECT_EQ(hex + " " + std::string(CHECKSUM_NAME_LIMIT, 'n'), Parsed(hex + "  " + std::string(CHECKSUM_NAME_LIMIT, 'n')));
+    EXPECT_EQ(hex + " " + std::string(CHECKSUM_NAME_LIMIT, 'n'),
+              Parsed(hex + "  " + std::string(CHECKSUM_NAME_LIMIT, 'n')));
 }
 
 TEST(ChecksumLines, WhatIsWrittenReadsBackTheSame)

@@ -26,8 +26,14 @@ struct Outcome {
 
 class CopyBlocksTest : public ::testing::Test {
 protected:
-    void SetUp() override { MakeTempFolder(&folder); }
-    void TearDown() override { RemoveTempFolder(&folder); }
+    void SetUp() override
+    {
+        MakeTempFolder(&folder);
+    }
+    void TearDown() override
+    {
+        RemoveTempFolder(&folder);
+    }
 
     // Copies count bytes from a source of sourceBytes bytes into an empty destination, which is
     // opened for writing, or for reading only so that every write fails.
@@ -57,7 +63,10 @@ protected:
         return outcome;
     }
 
-    std::vector<uint8_t> Prefix(size_t n) const { return std::vector<uint8_t>(source.begin(), source.begin() + n); }
+    std::vector<uint8_t> Prefix(size_t n) const
+    {
+        return std::vector<uint8_t>(source.begin(), source.begin() + n);
+    }
 
     TempFolder folder;
     std::vector<uint8_t> source;
@@ -103,9 +112,9 @@ TEST_F(CopyBlocksTest, ShortReadWritesNothingUnreadAndFails)
     };
     const Case cases[] = {
         {BUFFER - 2, BUFFER - 1, 0},
-        {BUFFER, BUFFER + 1, BUFFER},              // second pass of one byte finds nothing
-        {2 * BUFFER - 1, 2 * BUFFER, BUFFER},      // second pass delivers 7 of 8
-        {20, 0x100000003ull, 2 * BUFFER},          // a count beyond 32 bits still goes by chunks
+        {BUFFER, BUFFER + 1, BUFFER},          // second pass of one byte finds nothing
+        {2 * BUFFER - 1, 2 * BUFFER, BUFFER},  // second pass delivers 7 of 8
+        {20, 0x100000003ull, 2 * BUFFER},      // a count beyond 32 bits still goes by chunks
         {0, 5, 0},
     };
     for (const Case& item : cases) {

@@ -6,8 +6,14 @@
 
 class FileSize64 : public ::testing::Test {
 protected:
-    void SetUp() override { MakeTempFolder(&folder); }
-    void TearDown() override { RemoveTempFolder(&folder); }
+    void SetUp() override
+    {
+        MakeTempFolder(&folder);
+    }
+    void TearDown() override
+    {
+        RemoveTempFolder(&folder);
+    }
     TempFolder folder;
 };
 

@@ -34,7 +34,8 @@ struct BoxJob {
 DWORD WINAPI ShowBoxThread(LPVOID parameter)
 {
     BoxJob* job = (BoxJob*)parameter;
-    job->call->show(job->window, "Gr\xF6\xDF" "e der Teildateien: 117 Bytes");
+    job->call->show(job->window, "Gr\xF6\xDF"
+                                 "e der Teildateien: 117 Bytes");
     PostMessageA(job->window, WM_WORKER_DONE, 0, 0);
     return 0;
 }
@@ -54,7 +55,9 @@ TEST(MessageBoxes, CaptionTextOwnerAndIcon)
 
         ASSERT_EQ(1u, boxes.size()) << call.caption;
         EXPECT_EQ(call.caption, boxes[0].caption);
-        EXPECT_EQ("Gr\xF6\xDF" "e der Teildateien: 117 Bytes", boxes[0].text);
+        EXPECT_EQ("Gr\xF6\xDF"
+                  "e der Teildateien: 117 Bytes",
+                  boxes[0].text);
 #ifdef _WIN32
         EXPECT_EQ(call.owned ? report.window : nullptr, boxes[0].owner) << call.caption;
 #else

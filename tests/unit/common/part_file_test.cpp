@@ -16,21 +16,21 @@ TEST(PartCount, Table)
     };
     const Case cases[] = {
         {950, 117, 10},
-        {900, 117, 9},           // a multiple of the data size: the last part is full
+        {900, 117, 9},  // a multiple of the data size: the last part is full
         {901, 117, 10},
-        {117, 117, 0},           // compared with the whole part size, not the data size
+        {117, 117, 0},  // compared with the whole part size, not the data size
         {116, 117, 0},
         {118, 117, 2},
-        {1000, 17, 0},           // no room for data
+        {1000, 17, 0},  // no room for data
         {1000, 0, 0},
         {1000, 16, 0},
         {19, 18, 19},
-        {100000, 18, 100000},    // the cap: parts .pz00000 to .pz99999
-        {100001, 18, 100001},    // one more: MAX_PARTS + 1
-        {~0ull, 18, 100001},     // far beyond the cap, no overflow
+        {100000, 18, 100000},  // the cap: parts .pz00000 to .pz99999
+        {100001, 18, 100001},  // one more: MAX_PARTS + 1
+        {~0ull, 18, 100001},   // far beyond the cap, no overflow
         {~0ull, 0x80000000u, 100001},
-        {5ull << 30, 0x80000000u, 3},             // 5 GiB in 2 GiB parts
-        {0x80000000ull * 3, 0x80000000u, 4},      // data size is 17 short of 2 GiB
+        {5ull << 30, 0x80000000u, 3},         // 5 GiB in 2 GiB parts
+        {0x80000000ull * 3, 0x80000000u, 4},  // data size is 17 short of 2 GiB
         {(0x80000000ull - 17) * 100000, 0x80000000u, 100000},
         {(0x80000000ull - 17) * 100000 + 1, 0x80000000u, 100001},
     };

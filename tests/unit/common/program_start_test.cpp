@@ -37,8 +37,8 @@ protected:
     {
         BoxAnswerer answerer;
         StartBoxAnswerer(&answerer);
-        *result = StartFileProgram(&(*commandLine)[0], ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS, CONTROLS_ERROR,
-                                   settingBytes);
+        *result =
+            StartFileProgram(&(*commandLine)[0], ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS, CONTROLS_ERROR, settingBytes);
         commandLine->resize(std::string(commandLine->c_str()).size());
         return StopBoxAnswerer(&answerer);
     }

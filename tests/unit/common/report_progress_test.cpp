@@ -14,8 +14,14 @@ const char* const TITLE = "Parcella - Überprüfung (%u%%)";
 
 class ReportProgressTest : public ::testing::Test {
 protected:
-    void SetUp() override { MakeReportWindow(&report); }
-    void TearDown() override { DestroyReportWindow(&report); }
+    void SetUp() override
+    {
+        MakeReportWindow(&report);
+    }
+    void TearDown() override
+    {
+        DestroyReportWindow(&report);
+    }
     ReportWindow report = {};
 };
 
@@ -29,21 +35,23 @@ TEST_F(ReportProgressTest, PositionsAndPercentagesTruncate)
         const char* percentage;
     };
     const Case cases[] = {
-        {0, 7, 0, "0"},
-        {2, 3, 6666, "66"},     // truncated, not rounded
-        {57, 100, 5699, "57"},  // the bar divides first, the texts multiply first
-        {1, 100000, 0, "0"},
-        {99999, 100000, 9999, "99"},
-        {9, 10, 9000, "90"},
-        {4294967294u, 4294967295u, 9999, "99"},
+        {0, 7, 0, "0"},        {2, 3, 6666, "66"},  // truncated, not rounded
+        {57, 100, 5699, "57"},                      // the bar divides first, the texts multiply first
+        {1, 100000, 0, "0"},   {99999, 100000, 9999, "99"}, {9, 10, 9000, "90"}, {4294967294u, 4294967295u, 9999, "99"},
     };
     for (const Case& item : cases) {
         ReportProgress(report.window, item.done, item.total, STATUS, TITLE);
         EXPECT_EQ(item.position, ReadBarPosition(&report)) << item.done << "/" << item.total;
-        EXPECT_EQ(std::to_string(item.done) + " von " + std::to_string(item.total) + " Teildateien gepr\xFC" "ft (" +
+        EXPECT_EQ(std::to_string(item.done) + " von " + std::to_string(item.total) +
+                      " Teildateien gepr\xFC"
+                      "ft (" +
                       item.percentage + "%)",
                   ReadStatusText(&report));
-        EXPECT_EQ(std::string("Parcella - \xDC" "berpr\xFC" "fung (") + item.percentage + "%)", ReadTitleText(&report));
+        EXPECT_EQ(std::string("Parcella - \xDC"
+                              "berpr\xFC"
+                              "fung (") +
+                      item.percentage + "%)",
+                  ReadTitleText(&report));
     }
 }
 
@@ -53,8 +61,7 @@ TEST_F(ReportProgressTest, ReportFromAnotherThreadIsHandledOnTheWindowsThread)
     // soon as the worker has returned; this thread handles them while it waits for messages.
     bool finished = false;
     std::thread worker([&] {
-        ReportProgress(report.window, 3, 10, "%lu von %lu Teildateien erstellt (%u%%)",
-                       "Parcella - Aufteilung (%u%%)");
+        ReportProgress(report.window, 3, 10, "%lu von %lu Teildateien erstellt (%u%%)", "Parcella - Aufteilung (%u%%)");
         finished = true;
         PostMessageA(report.window, WM_WORKER_DONE, 0, 0);
     });

@@ -125,12 +125,12 @@ TEST_F(Sha256Test, FileRangesThroughViewsOfTheHandle)
         uint64_t offset, count;
     };
     const Case cases[] = {
-        {0, bytes.size()},                     // the whole file, its last view short
-        {1, HASH_READ_SIZE},                   // one byte past a view's start, across a view's end
-        {HASH_READ_SIZE - 1, 2},               // two bytes on either side of a view's end
-        {2 * HASH_READ_SIZE + 17, 100},        // within one view, away from its start
-        {bytes.size() - 1, 1},                 // the last byte
-        {4096, 0},                             // nothing
+        {0, bytes.size()},               // the whole file, its last view short
+        {1, HASH_READ_SIZE},             // one byte past a view's start, across a view's end
+        {HASH_READ_SIZE - 1, 2},         // two bytes on either side of a view's end
+        {2 * HASH_READ_SIZE + 17, 100},  // within one view, away from its start
+        {bytes.size() - 1, 1},           // the last byte
+        {4096, 0},                       // nothing
     };
     for (const Case& item : cases) {
         uint8_t next = 0;

@@ -14,7 +14,9 @@ namespace {
 #define FILE_TYPE_KEY START_PART_PROGID
 #define SPLIT_VERB_KEY "*\\shell\\Datei_splitten"
 // "ü" is the byte 0xFC.
-#define ASSEMBLE_VERB "&Teildateien_zusammenf\xFC" "gen"
+#define ASSEMBLE_VERB                                                                                                  \
+    "&Teildateien_zusammenf\xFC"                                                                                       \
+    "gen"
 
 class ShellIntegration : public ::testing::Test {
 protected:

@@ -6,8 +6,8 @@
 TEST(TextEncoding, QuotedTextsAreWindows1252)
 {
     const char* title = "Parcella - Überprüfung (%u%%)";
-    const unsigned char expected[] = {'P', 'a', 'r', 'c', 'e', 'l', 'l', 'a', ' ', '-', ' ', 0xDC, 'b', 'e',
-                                      'r', 'p', 'r', 0xFC, 'f', 'u', 'n', 'g', ' ', '(', '%', 'u', '%', '%', ')'};
+    const unsigned char expected[] = {'P', 'a', 'r',  'c', 'e', 'l', 'l', 'a', ' ', '-', ' ', 0xDC, 'b', 'e', 'r',
+                                      'p', 'r', 0xFC, 'f', 'u', 'n', 'g', ' ', '(', '%', 'u', '%',  '%', ')'};
     ASSERT_EQ(sizeof(expected), std::strlen(title));
     EXPECT_EQ(0, std::memcmp(expected, title, sizeof(expected)));
 

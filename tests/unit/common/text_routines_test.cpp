@@ -28,8 +28,8 @@ const EditCase editCases[] = {
     {DELETE, "abcdef", 0, 6, 0, ""},
     {DELETE, "", 0, 1, 0, ""},
     {INSERT, "abef", 2, 2, 'x', "abxxef"},
-    {INSERT, "abc", 3, 2, '-', "abc--"},   // position = length appends
-    {INSERT, "abc", 4, 2, '-', "abc"},     // beyond the end: nothing
+    {INSERT, "abc", 3, 2, '-', "abc--"},  // position = length appends
+    {INSERT, "abc", 4, 2, '-', "abc"},    // beyond the end: nothing
     {INSERT, "abc", 0, 1, '>', ">abc"},
     {INSERT, "abc", 1, 0, '-', "abc"},
     {INSERT, "", 0, 3, 'z', "zzz"},
@@ -63,12 +63,24 @@ TEST(TextRoutines, EditInPlace)
             touched += edit.n;
 
         switch (edit.routine) {
-        case DELETE: DeleteChars(buffer, edit.position, edit.n); break;
-        case INSERT: InsertChars(buffer, edit.position, edit.n, edit.c); break;
-        case TRIM_LEFT: TrimLeft(buffer); break;
-        case TRIM_RIGHT: TrimRight(buffer); break;
-        case TRIM: Trim(buffer); break;
-        case STRIP_QUOTES: StripQuotes(buffer); break;
+        case DELETE:
+            DeleteChars(buffer, edit.position, edit.n);
+            break;
+        case INSERT:
+            InsertChars(buffer, edit.position, edit.n, edit.c);
+            break;
+        case TRIM_LEFT:
+            TrimLeft(buffer);
+            break;
+        case TRIM_RIGHT:
+            TrimRight(buffer);
+            break;
+        case TRIM:
+            Trim(buffer);
+            break;
+        case STRIP_QUOTES:
+            StripQuotes(buffer);
+            break;
         }
 
         EXPECT_STREQ(edit.after, buffer) << "routine " << edit.routine << " on \"" << edit.before << "\"";
@@ -85,12 +97,9 @@ TEST(TextRoutines, MeasureFindAndCount)
         uint32_t length, found, count;
     };
     const Case cases[] = {
-        {"", 'a', 0, 0, 0},
-        {"abcabc", 'c', 6, 2, 2},
-        {"abc", 'x', 3, 3, 0},     // missing: the length
-        {"abc", '\0', 3, 3, 0},    // the terminating zero is found at the length, never counted
-        {"\"a\"", '"', 3, 0, 2},
-        {"Größe", '\xF6', 5, 2, 1},  // Windows-1252 bytes above 0x7F
+        {"", 'a', 0, 0, 0},      {"abcabc", 'c', 6, 2, 2},   {"abc", 'x', 3, 3, 0},  // missing: the length
+        {"abc", '\0', 3, 3, 0},  // the terminating zero is found at the length, never counted
+        {"\"a\"", '"', 3, 0, 2}, {"Größe", '\xF6', 5, 2, 1},  // Windows-1252 bytes above 0x7F
     };
     for (const Case& item : cases) {
         EXPECT_EQ(item.length, StringLength(item.s)) << item.s;

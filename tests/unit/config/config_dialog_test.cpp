@@ -102,7 +102,10 @@ protected:
     }
 
     // Runs dialog 101 on a thread of its own, as the program's main thread would.
-    void OpenDialog() { StartDialog(&run, IDD_CONFIG, ConfigDialogProc, 0); }
+    void OpenDialog()
+    {
+        StartDialog(&run, IDD_CONFIG, ConfigDialogProc, 0);
+    }
 
     HWND OpenAndWait()
     {
@@ -112,11 +115,20 @@ protected:
         return window;
     }
 
-    INT_PTR WaitForResult() { return WaitForDialogResult(&run, WAIT_MS); }
+    INT_PTR WaitForResult()
+    {
+        return WaitForDialogResult(&run, WAIT_MS);
+    }
 
-    bool StillOpen(HWND dialog) { return !run.done && IsWindow(dialog); }
+    bool StillOpen(HWND dialog)
+    {
+        return !run.done && IsWindow(dialog);
+    }
 
-    std::string ShownValue(HWND dialog) { return WindowText(GetDlgItem(dialog, IDC_BUFFER_EDIT)); }
+    std::string ShownValue(HWND dialog)
+    {
+        return WindowText(GetDlgItem(dialog, IDC_BUFFER_EDIT));
+    }
 
     // Presses "Deinstallieren" and checks the confirmation box that follows.
     Box AskToUninstall(HWND dialog)
@@ -218,12 +230,9 @@ struct SpinCase {
 TEST_F(ConfigDialogTest, TheSpinnerStopsAtItsEndsAndOkStoresTheValue)
 {
     const SpinCase cases[] = {
-        {2048, true, 1, "2048", 2048},
-        {1, false, 1, "1", 1},
-        {2047, true, 3, "2048", 2048},
-        {16, true, 2, "18", 18},
-        {16, false, 1, "15", 15},
-        {500, true, 0, "500", 500},  // OK without a change writes the same value again
+        {2048, true, 1, "2048", 2048}, {1, false, 1, "1", 1},
+        {2047, true, 3, "2048", 2048}, {16, true, 2, "18", 18},
+        {16, false, 1, "15", 15},      {500, true, 0, "500", 500},  // OK without a change writes the same value again
     };
     for (const SpinCase& c : cases) {
         SCOPED_TRACE(c.shown);

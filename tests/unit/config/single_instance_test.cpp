@@ -130,7 +130,7 @@ bool WaitForFile(const std::string& path)
 // must not see. Under Wine the name lives in the prefix's server, which the tests' lock keeps to one
 // of them at a time.
 class StewardElsewhere : public testing::Environment {
-  public:
+public:
     void SetUp() override
     {
 #ifndef _WIN32
@@ -152,7 +152,7 @@ class StewardElsewhere : public testing::Environment {
     }
 
 #ifndef _WIN32
-  private:
+private:
     TempFolder folder;
     ChildProcess holder;
 #endif

@@ -28,9 +28,15 @@ struct Steps {
 
 class PartSizeDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { PrepareDialogs(); }
+    void SetUp() override
+    {
+        PrepareDialogs();
+    }
 
-    void TearDown() override { FinishDialog(&run); }
+    void TearDown() override
+    {
+        FinishDialog(&run);
+    }
 
     // Runs dialog 102 on a thread of its own, as Cleaver's main thread does.
     void Open()
@@ -41,7 +47,10 @@ protected:
         ASSERT_NE(nullptr, dialog) << "dialog 102 did not open";
     }
 
-    HWND Field(int id) { return GetDlgItem(dialog, id); }
+    HWND Field(int id)
+    {
+        return GetDlgItem(dialog, id);
+    }
 
     void Press(const Steps& steps)
     {
@@ -51,10 +60,19 @@ protected:
             PressArrow(Field(steps.field), false);
     }
 
-    void PressEnter() { HandOverKey(Field(IDC_BYTES_EDIT), DIALOG_KEY_ENTER); }
-    void PressEscape() { HandOverKey(Field(IDC_BYTES_EDIT), DIALOG_KEY_ESCAPE); }
+    void PressEnter()
+    {
+        HandOverKey(Field(IDC_BYTES_EDIT), DIALOG_KEY_ENTER);
+    }
+    void PressEscape()
+    {
+        HandOverKey(Field(IDC_BYTES_EDIT), DIALOG_KEY_ESCAPE);
+    }
 
-    INT_PTR WaitForResult() { return WaitForDialogResult(&run, WAIT_MS); }
+    INT_PTR WaitForResult()
+    {
+        return WaitForDialogResult(&run, WAIT_MS);
+    }
 
     // The warning over the dialog: shown with this text, closed, and the dialog still open.
     void ExpectWarningAndClose(const char* text)
@@ -83,8 +101,8 @@ protected:
 struct SizeCase {
     const char* name;
     std::vector<Steps> steps;
-    uint32_t accepted;      // 0: refused
-    const char* warning;    // the refusal's text
+    uint32_t accepted;    // 0: refused
+    const char* warning;  // the refusal's text
 };
 
 TEST_F(PartSizeDialogTest, AcceptsSizesFrom18To2GiB)
@@ -99,10 +117,12 @@ TEST_F(PartSizeDialogTest, AcceptsSizesFrom18To2GiB)
         {"2 GiB and 1 byte", {{IDC_GIGABYTES_EDIT, 2}, {IDC_BYTES_EDIT, 1}}, 0, TOO_LARGE},
         {"every field at its top",
          {{IDC_BYTES_EDIT, -1}, {IDC_KILOBYTES_EDIT, -1}, {IDC_MEGABYTES_EDIT, -1}, {IDC_GIGABYTES_EDIT, 2}},
-         0, TOO_LARGE},
+         0,
+         TOO_LARGE},
         {"1 GiB 1023 MiB 1023 KiB 1023 bytes",
          {{IDC_BYTES_EDIT, -1}, {IDC_KILOBYTES_EDIT, -1}, {IDC_MEGABYTES_EDIT, -1}, {IDC_GIGABYTES_EDIT, 1}},
-         2147483647u, nullptr},
+         2147483647u,
+         nullptr},
         {"1 KiB 3 MiB", {{IDC_KILOBYTES_EDIT, 1}, {IDC_MEGABYTES_EDIT, 3}}, 1024u + 3u * 1048576u, nullptr},
     };
     for (const SizeCase& c : cases) {

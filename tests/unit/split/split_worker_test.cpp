@@ -49,7 +49,10 @@ protected:
         job.succeeded = 7;  // the worker sets it itself
     }
 
-    DWORD Run() { return RunWorkerBehind(&report, SplitWorker, &job); }
+    DWORD Run()
+    {
+        return RunWorkerBehind(&report, SplitWorker, &job);
+    }
     // Runs the worker; held, if any, is closed after the run, before the files are read.
     void ExpectStoppedAtPartThree(const std::vector<uint8_t>& old, HANDLE held);
 
@@ -60,7 +63,10 @@ protected:
         return name;
     }
 
-    std::string ChecksumName() const { return partPathBase + ".pz.sha256"; }
+    std::string ChecksumName() const
+    {
+        return partPathBase + ".pz.sha256";
+    }
 
     // The checksum file that a series of count parts must have: each part's hash and name without
     // folder, then the source's, computed here from the files' bytes.
@@ -72,7 +78,10 @@ protected:
         return text + Sha256Hex(sourceBytes) + "  " + NameOnly(partPathBase) + "\n";
     }
 
-    static std::string NameOnly(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+    static std::string NameOnly(const std::string& path)
+    {
+        return path.substr(path.find_last_of("/\\") + 1);
+    }
 
     std::string ReadText(const std::string& path) const
     {
@@ -93,8 +102,8 @@ protected:
         uint64_t dataSize = job.partSize - PART_HEADER_SIZE;
         uint64_t begin = index * dataSize;
         uint64_t end = index + 1 == count ? job.sourceSize : begin + dataSize;
-        std::vector<uint8_t> bytes = PartHeaderBytes(index == 0 ? 0x2C : 0xD7, (uint32_t)(end - begin + 17), index,
-                                                     job.sourceSize);
+        std::vector<uint8_t> bytes =
+            PartHeaderBytes(index == 0 ? 0x2C : 0xD7, (uint32_t)(end - begin + 17), index, job.sourceSize);
         bytes.insert(bytes.end(), sourceBytes.begin() + begin, sourceBytes.begin() + end);
         return bytes;
     }
@@ -118,7 +127,7 @@ TEST_F(SplitWorkerTest, WritesEverySeriesCompletely)
     };
     const Case cases[] = {
         {950, 117, 30, 10, "9 von 10 Teildateien erstellt (90%)"},  // chunks of 30 never meet a part's end
-        {900, 117, 100, 9, "8 von 9 Teildateien erstellt (88%)"},    // the last part is full too
+        {900, 117, 100, 9, "8 von 9 Teildateien erstellt (88%)"},   // the last part is full too
         {118, 117, 1, 2, "1 von 2 Teildateien erstellt (50%)"},
         {40, 18, 1, 40, "39 von 40 Teildateien erstellt (97%)"},
     };

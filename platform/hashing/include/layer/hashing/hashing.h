@@ -27,8 +27,8 @@ typedef struct LayerHash* BCRYPT_HASH_HANDLE;
 
 // SHA-256 only, from the default implementation (implementation null) and without flags. An
 // algorithm handle may be used by several threads at once; each hash object by one at a time.
-NTSTATUS WINAPI BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR algorithmId,
-                                            LPCWSTR implementation, ULONG flags);
+NTSTATUS WINAPI BCryptOpenAlgorithmProvider(BCRYPT_ALG_HANDLE* algorithm, LPCWSTR algorithmId, LPCWSTR implementation,
+                                            ULONG flags);
 NTSTATUS WINAPI BCryptCloseAlgorithmProvider(BCRYPT_ALG_HANDLE algorithm, ULONG flags);
 
 // The hash object's memory is the layer's own: hashObject may be null with a size of 0. No secret

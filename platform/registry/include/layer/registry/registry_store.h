@@ -21,7 +21,8 @@
 #define MAX_VALUE_NAME 16383
 
 // Access bits that need a writable store.
-#define WRITE_ACCESS_BITS (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | 0x00010000u | 0x00040000u | 0x00080000u)
+#define WRITE_ACCESS_BITS                                                                                              \
+    (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | 0x00010000u | 0x00040000u | 0x00080000u)
 
 // The case-insensitive form of a key or value name (Windows-1252 letters folded to lower case).
 std::string FoldName(const char* name);

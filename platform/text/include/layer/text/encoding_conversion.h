@@ -15,8 +15,8 @@ enum class LackingCharacter {
 // Converts text between two encodings by their iconv names ("CP1252", "UTF-8", "WCHAR_T", the
 // locale's codeset). False, with *result untouched, when iconv knows either encoding not, when the
 // text is not valid in `from`, or when a character is lacking in `to` and `lacking` is Fail.
-bool ConvertEncoding(const std::string& text, const std::string& to, const std::string& from,
-                     LackingCharacter lacking, std::string* result);
+bool ConvertEncoding(const std::string& text, const std::string& to, const std::string& from, LackingCharacter lacking,
+                     std::string* result);
 
 // The encoding of the calling thread's LC_CTYPE locale, by its iconv name ("UTF-8", "ISO-8859-15",
 // "ANSI_X3.4-1968" in the C locale).

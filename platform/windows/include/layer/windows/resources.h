@@ -11,7 +11,7 @@ struct LayerDialogItem {
     const char* text;       // Windows-1252
     DWORD style;            // complete, with the defaults the resource compiler adds
     DWORD exStyle;
-    int x, y, cx, cy;       // dialog units
+    int x, y, cx, cy;  // dialog units
     int id;
 };
 
