@@ -21,6 +21,8 @@ for preset in "${presets[@]}"; do
 done
 
 "$root/tools/setup.sh"
+# The sources as .clang-format says, before anything is built.
+"$root/tools/check-format.sh"
 
 jobs=$(nproc)
 
