@@ -55,8 +55,8 @@ fi
 
 # The presets' tests run side by side, each stream into a log of its own that is shown when the
 # stream ends: each Linux preset alone, the Windows presets one after the other, since they share
-# the Wine prefix (its registry and program folders). A stream that fails names its presets in
-# its verdict file.
+# the Wine prefix (its registry and program folders). On fewer than four processors they run one
+# after the other. A preset that fails is named in the verdict file.
 run_stream() {
     local preset
     for preset in "$@"; do
@@ -65,36 +65,41 @@ run_stream() {
     done
 }
 verdicts=$(mktemp)
-windows=()
-declare -A stream_log
-declare -a stream_name
-for preset in "${presets[@]}"; do
-    case $preset in
-    windows-*) windows+=("$preset") ;;
-    *)
-        stream_log[$preset]=$root/build/test-$preset.log
-        run_stream "$preset" >"${stream_log[$preset]}" 2>&1 &
-        streams+=($!)
-        stream_name[$!]=$preset
-        ;;
-    esac
-done
-if [ ${#windows[@]} -gt 0 ]; then
-    stream_log[windows]=$root/build/test-windows.log
-    run_stream "${windows[@]}" >"${stream_log[windows]}" 2>&1 &
-    streams+=($!)
-    stream_name[$!]=windows
-fi
-echo "== testing ${presets[*]} side by side (logs: build/test-*.log)"
-while [ ${#streams[@]} -gt 0 ]; do
-    wait -n -p ended "${streams[@]}" || true
-    cat "${stream_log[${stream_name[$ended]}]}"
-    remaining=()
-    for pid in "${streams[@]}"; do
-        [ "$pid" = "$ended" ] || remaining+=("$pid")
+if [ "$jobs" -lt 4 ]; then
+    # With few processors the streams would only take turns: the presets one after the other.
+    run_stream "${presets[@]}"
+else
+    windows=()
+    declare -A stream_log
+    declare -a stream_name
+    for preset in "${presets[@]}"; do
+        case $preset in
+        windows-*) windows+=("$preset") ;;
+        *)
+            stream_log[$preset]=$root/build/test-$preset.log
+            run_stream "$preset" >"${stream_log[$preset]}" 2>&1 &
+            streams+=($!)
+            stream_name[$!]=$preset
+            ;;
+        esac
     done
-    streams=("${remaining[@]}")
-done
+    if [ ${#windows[@]} -gt 0 ]; then
+        stream_log[windows]=$root/build/test-windows.log
+        run_stream "${windows[@]}" >"${stream_log[windows]}" 2>&1 &
+        streams+=($!)
+        stream_name[$!]=windows
+    fi
+    echo "== testing ${presets[*]} side by side (logs: build/test-*.log)"
+    while [ ${#streams[@]} -gt 0 ]; do
+        wait -n -p ended "${streams[@]}" || true
+        cat "${stream_log[${stream_name[$ended]}]}"
+        remaining=()
+        for pid in "${streams[@]}"; do
+            [ "$pid" = "$ended" ] || remaining+=("$pid")
+        done
+        streams=("${remaining[@]}")
+    done
+fi
 mapfile -t failed <"$verdicts"
 rm -f "$verdicts"
 
