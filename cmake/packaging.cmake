@@ -39,8 +39,10 @@ if(WIN32)
     set(PARCELLA_PACKAGE_FILE_NAME Parcella-${PROJECT_VERSION}-${PARCELLA_WINDOWS_RELEASE})
     set(PARCELLA_SETUP_FILE_NAME ${PARCELLA_PACKAGE_FILE_NAME}-setup)
     set(CPACK_PACKAGE_FILE_NAME ${PARCELLA_PACKAGE_FILE_NAME})
-    # Read by CPack for each generator: names the setup program apart from the zip.
-    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/setup_file_name.cmake)
+    # Read by CPack for each generator: names the setup program apart from the zip, and gives the
+    # stripped programs of every package the build's time (SOURCE_DATE_EPOCH where it is set).
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/windows_package_settings.cmake)
+    string(TIMESTAMP CPACK_PARCELLA_SOURCE_DATE_EPOCH "%s" UTC)
 
     # The uninstaller's helper, which removes the setting and the integration with Steward's own
     # code; the setup program carries it, the program folder does not.
